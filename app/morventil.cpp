@@ -1,0 +1,52 @@
+#include "app/morventil.h"
+
+#include "palette/animate.h"
+#include "platform/graph.h"
+#include "platform/runtime.h"
+#include "platform/vga256.h"
+#include "scene/bars.h"
+#include "scene/title.h"
+
+namespace {
+constexpr String DriverName = Str("VGA256");
+constexpr String DriverPath = Str("C:\\COMPPG\\KW\\BGI\\VGA256.BGI");
+constexpr String VgaRequired = Str("VGA Monitor and Graphics Card Required");
+}  // namespace
+
+int16_t DetectVga() {
+    int16_t DetectedDriver;
+    int16_t DetectedMode;
+    DetectGraph(DetectedDriver, DetectedMode);
+    if (DetectedDriver == VGA) return 1;
+    WriteConsoleLine(VgaRequired);
+    HaltProgram(1);
+}
+
+void InstallVgaDriver() {
+    if (InstallUserDriver(DriverName, DetectVga) < 0) HaltProgram(1);
+}
+
+void RegisterVgaDriver() {
+    if (RegisterDriverImage(Vga256DriverImage) < 0) HaltProgram(1);
+}
+
+void StartGraphics() {
+    int16_t GraphDriver = Detect;
+    int16_t GraphMode;  // filled by InitGraph under autodetection
+    InitGraph(GraphDriver, GraphMode, DriverPath);
+    if (GraphResult() != grOk) HaltProgram(1);
+}
+
+void RunMorventil() {
+    StartRunTime();
+    ReadyGraphics();
+    InstallVgaDriver();
+    RegisterVgaDriver();
+    StartGraphics();
+    DrawBars();
+    DrawTitle();
+    RevealPalette();
+    AnimatePalette();
+    CloseGraph();
+    HaltProgram(0);
+}

@@ -1,0 +1,43 @@
+// The desktop host as tests and tools see it: the one emulated adapter, the
+// keyboard buffer, and a script that stands in for the real display,
+// keyboard, clock, memory and terminal. Without a script the host uses the
+// real ones: an SDL2 window, the local clock and the controlling terminal.
+#pragma once
+#include <stdint.h>
+
+#include "platform/host/vga.h"
+#include "platform/machine.h"
+
+namespace Host {
+
+// The emulated adapter the graphics interface drives.
+Vga& TheVga();
+
+struct Script {
+    int16_t DetectionCode = 9;           // what the hardware test finds
+    Machine::TimeOfDay Time = {0, 0, 0, 0};  // what the clock reads
+    uint32_t KeyAtPoll = 0;  // a keystroke arrives just before this poll (1: at the start); 0: never
+    bool MemoryShort = false;  // the graphics buffer cannot be had
+    int ConsoleFd = 2;         // where console lines are written
+    // Each colour-table write, with the values as the graphics interface passed them.
+    void (*OnColourEntry)(int16_t index, int16_t red, int16_t green, int16_t blue) = nullptr;
+    // The first poll that finds a keystroke waiting, before it answers.
+    void (*OnKeyFound)() = nullptr;
+    // Just before the process ends.
+    void (*BeforeExit)(uint8_t status) = nullptr;
+};
+
+// From now on the script stands in for the devices: no window opens and
+// nothing of the real display, keyboard, clock or terminal is used.
+void UseScript(const Script& script);
+bool Scripted();
+const Script& CurrentScript();
+
+// The keyboard buffer: a ring of 16 words holding at most 15 keystrokes, as
+// the PC BIOS keeps it.
+bool PushKeystroke(uint16_t word);
+int KeystrokesQueued();
+void ClearKeystrokes();
+uint32_t KeyboardPolls();
+
+}  // namespace Host

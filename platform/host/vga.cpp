@@ -1,0 +1,102 @@
+#include "platform/host/vga.h"
+
+#include <string.h>
+
+namespace Host {
+
+namespace {
+
+constexpr Rgb6 Hex(uint32_t rrggbb) {
+    return {static_cast<uint8_t>(rrggbb >> 16), static_cast<uint8_t>(rrggbb >> 8 & 0xFF),
+            static_cast<uint8_t>(rrggbb & 0xFF)};
+}
+
+struct DefaultTable {
+    Rgb6 entries[256];
+    constexpr DefaultTable() : entries{} {
+        constexpr uint32_t Ega[16] = {0x000000, 0x00002A, 0x002A00, 0x002A2A, 0x2A0000, 0x2A002A,
+                                      0x2A1500, 0x2A2A2A, 0x151515, 0x15153F, 0x153F15, 0x153F3F,
+                                      0x3F1515, 0x3F153F, 0x3F3F15, 0x3F3F3F};
+        constexpr uint8_t Greys[16] = {0x00, 0x05, 0x08, 0x0B, 0x0E, 0x11, 0x14, 0x18,
+                                       0x1C, 0x20, 0x24, 0x28, 0x2D, 0x32, 0x38, 0x3F};
+        constexpr uint8_t Levels[9][5] = {
+            {0x00, 0x10, 0x1F, 0x2F, 0x3F}, {0x1F, 0x27, 0x2F, 0x37, 0x3F},
+            {0x2D, 0x31, 0x36, 0x3A, 0x3F}, {0x00, 0x07, 0x0E, 0x15, 0x1C},
+            {0x0E, 0x11, 0x15, 0x18, 0x1C}, {0x14, 0x16, 0x18, 0x1A, 0x1C},
+            {0x00, 0x04, 0x08, 0x0C, 0x10}, {0x08, 0x0A, 0x0C, 0x0E, 0x10},
+            {0x0B, 0x0C, 0x0D, 0x0F, 0x10}};
+        for (int i = 0; i < 16; ++i) entries[i] = Hex(Ega[i]);
+        for (int i = 0; i < 16; ++i) entries[16 + i] = {Greys[i], Greys[i], Greys[i]};
+        // Each ring walks the hue circle from blue: red up, blue down, green
+        // up, red down, blue up, green down, one level a step.
+        for (int ring = 0; ring < 9; ++ring) {
+            const uint8_t* L = Levels[ring];
+            for (int step = 0; step < 24; ++step) {
+                const int k = step % 4;
+                Rgb6 c{};
+                switch (step / 4) {
+                    case 0: c = {L[k], L[0], L[4]}; break;
+                    case 1: c = {L[4], L[0], L[4 - k]}; break;
+                    case 2: c = {L[4], L[k], L[0]}; break;
+                    case 3: c = {L[4 - k], L[4], L[0]}; break;
+                    case 4: c = {L[0], L[4], L[k]}; break;
+                    default: c = {L[0], L[4 - k], L[4]}; break;
+                }
+                entries[32 + ring * 24 + step] = c;
+            }
+        }
+        // 248..255 stay black.
+    }
+};
+
+constexpr DefaultTable Defaults;
+
+}  // namespace
+
+const Rgb6 (&DefaultColourTable)[256] = Defaults.entries;
+
+Vga::Vga() {
+    memset(VideoMemory, 0, sizeof VideoMemory);
+    for (uint8_t i = 0; i < 16; ++i) PaletteRegisters[i] = i;
+    memcpy(ColourTable, DefaultColourTable, sizeof ColourTable);
+}
+
+void Vga::SetMode(uint8_t mode) {
+    Mode = mode;
+    memset(VideoMemory, 0, sizeof VideoMemory);
+    if (mode == 0x13) {
+        for (uint8_t i = 0; i < 16; ++i) PaletteRegisters[i] = i;
+        memcpy(ColourTable, DefaultColourTable, sizeof ColourTable);
+    }
+}
+
+void Vga::WritePaletteRegister(uint8_t index, uint8_t value) {
+    PaletteRegisters[index & 15] = value & 0x3F;
+}
+
+void Vga::WriteColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
+    ColourTable[static_cast<uint8_t>(index)] = {static_cast<uint8_t>(red & 63),
+                                                static_cast<uint8_t>(green & 63),
+                                                static_cast<uint8_t>(blue & 63)};
+}
+
+void Vga::RenderRow(int row, uint32_t* out) const {
+    uint32_t shown[256];
+    for (int p = 0; p < 256; ++p) {
+        const Rgb6& c = ColourTable[ShownEntry(static_cast<uint8_t>(p))];
+        shown[p] = 0xFF000000u | uint32_t{Expand6(c.Red)} << 16 | uint32_t{Expand6(c.Green)} << 8 |
+                   Expand6(c.Blue);
+    }
+    const uint8_t* pixels = VideoMemory + row * Width;
+    for (int x = 0; x < Width; ++x) out[x] = shown[pixels[x]];
+}
+
+void Vga::RenderScreen(uint32_t* out) const {
+    for (int row = 0; row < Height; ++row) RenderRow(row, out + row * Width);
+}
+
+const uint8_t Font8x8[256][8] = {
+#include "font8x8.inc"
+};
+
+}  // namespace Host

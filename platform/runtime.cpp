@@ -1,0 +1,50 @@
+#include "platform/runtime.h"
+
+#include "platform/machine.h"
+
+uint32_t GeneratorState = 0;
+volatile bool BreakPending = false;
+
+void StartRunTime() {
+    GeneratorState = 0;
+    BreakPending = false;
+    Machine::TakeOverHandlers();
+}
+
+uint16_t RandomBelow(uint16_t Bound) {
+    GeneratorState = GeneratorState * 134775813u + 1u;
+    if (Bound == 0) return 0;
+    return static_cast<uint16_t>(static_cast<uint16_t>(GeneratorState >> 16) % Bound);
+}
+
+void SeedFromClock() {
+    const Machine::TimeOfDay Now = Machine::ReadTimeOfDay();
+    GeneratorState = static_cast<uint32_t>(Now.Minutes) | static_cast<uint32_t>(Now.Hours) << 8 |
+                     static_cast<uint32_t>(Now.Hundredths) << 16 |
+                     static_cast<uint32_t>(Now.Seconds) << 24;
+}
+
+bool KeyWaiting() { return Machine::KeystrokeWaiting(); }
+
+namespace {
+// After each flush of console output: a Ctrl-Break seen since the last check
+// empties the keyboard buffer, writes "^C" and ends the run with 255.
+void BreakCheck() {
+    if (!BreakPending) return;
+    BreakPending = false;
+    Machine::DiscardKeystrokes();
+    Machine::WriteTextLine("^C", 2);
+    HaltProgram(255);
+}
+}  // namespace
+
+void WriteConsoleLine(const String& Text) {
+    Machine::WriteTextLine(Text.Text, Text.Length);
+    BreakCheck();
+}
+
+void HaltProgram(uint16_t Code) {
+    BreakCheck();
+    Machine::RestoreHandlers();
+    Machine::ExitProcess(static_cast<uint8_t>(Code & 0xFF));
+}
