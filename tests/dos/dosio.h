@@ -9,8 +9,9 @@ namespace DosIo {
 // The first word of the command line (the program segment prefix keeps it
 // at 80h), as a zero-terminated name.
 inline void FirstArgument(char* name, uint8_t size) {
-    const uint8_t* tail = reinterpret_cast<const uint8_t*>(0x80);
-    uint8_t length = tail[0], i = 1, n = 0;
+    uint8_t tail[128];
+    RealMode::CopyIn(RealMode::ProgramSegment(), 0x80, tail, sizeof tail);
+    uint8_t length = tail[0] < 127 ? tail[0] : 127, i = 1, n = 0;
     while (i <= length && tail[i] == ' ') ++i;
     while (i <= length && tail[i] != ' ' && tail[i] != '\r' && n + 1 < size) name[n++] = tail[i++];
     name[n] = 0;

@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# Runs the DOS build under DOSBox, headless, on the display adapters that
+# matter: a VGA (vgaonly, svga_s3) must show the demo and give the waiting key
+# back; EGA, CGA and Hercules must get the message line and exit code 1.
+# Also checks the divide-fault handler and the picture the program's code
+# leaves in video memory and the colour table.
+#
+# Builds the `dos` preset first (set MORVENTIL_DOS_BUILD to a built
+# directory to skip that). Needs dosbox; installs nothing.
+# Prints one line per case and "N passed, M failed"; exits non-zero on any
+# failure.
+set -u
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${MORVENTIL_DOS_BUILD:-}
+if [[ -z $build ]]; then
+    build=$root/build-dos
+    if ! (cd "$root" && cmake --preset dos >/dev/null && cmake --build --preset dos >/dev/null); then
+        echo "FAIL build: cmake --preset dos"
+        echo "0 passed, 1 failed"
+        exit 1
+    fi
+fi
+command -v dosbox >/dev/null || { echo "FAIL dosbox is not installed"; echo "0 passed, 1 failed"; exit 1; }
+
+work=$(mktemp -d)
+[[ -n ${MORVENTIL_DOS_KEEP:-} ]] && echo "keeping $work" || trap 'rm -rf "$work"' EXIT
+
+passed=0
+failed=0
+check() {  # check <name> <command...>: one line per case
+    local name=$1
+    shift
+    if "$@"; then
+        echo "ok   $name"
+        passed=$((passed + 1))
+    else
+        echo "FAIL $name"
+        failed=$((failed + 1))
+    fi
+}
+
+# SAVERC.BAT file: writes the exact ERRORLEVEL (0 to 255) into the file.
+saverc() {
+    local n
+    for ((n = 255; n >= 0; n--)); do printf 'IF ERRORLEVEL %d GOTO E%d\r\n' "$n" "$n"; done
+    for ((n = 255; n >= 0; n--)); do printf ':E%d\r\nECHO %d> %%1\r\nGOTO END\r\n' "$n" "$n"; done
+    printf ':END\r\n'
+}
+
+# prepare <machine> <batch lines...>: a C: drive with the programs and a
+# TEST.BAT that ends DOSBox when it is done.
+prepare() {
+    local machine=$1
+    shift
+    local drive=$work/$machine
+    mkdir -p "$drive"
+    cp "$build/MORVENTL.COM" "$build"/tests/dos/*.COM "$drive/"
+    saverc >"$drive/SAVERC.BAT"
+    {
+        printf '@ECHO OFF\r\n'
+        printf '%s\r\n' "$@"
+        printf 'EXIT\r\n'
+    } >"$drive/TEST.BAT"
+    cat >"$work/$machine.conf" <<EOF
+[sdl]
+fullscreen=false
+output=surface
+[dosbox]
+machine=$machine
+[cpu]
+core=auto
+cycles=max
+[mixer]
+nosound=true
+[speaker]
+pcspeaker=false
+[autoexec]
+mount c "$drive"
+c:
+CALL TEST.BAT
+exit
+EOF
+}
+
+run() {  # run <machine>: DOSBox without a display or sound
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 \
+        dosbox -conf "$work/$1.conf" -exit >"$work/$1.log" 2>&1
+}
+
+# --- file checks -----------------------------------------------------------
+file_is() {  # file_is <file> <text>: the first line of the file, without CR
+    [[ -f $1 ]] && [[ $(head -n1 "$1" | tr -d '\r') == "$2" ]]
+}
+empty_file() { [[ -f $1 && ! -s $1 ]]; }
+same_files() { [[ -f $1 && -f $2 ]] && cmp -s "$1" "$2"; }
+
+# The text screen dump: 4000 bytes of cells, then mode, width, cursor column
+# and row.
+dump_tail() { od -An -tu1 -v -j 4000 -N 4 "$1" | tr -s ' ' | sed 's/^ //'; }
+row_text() {  # row_text <dump> <row> <width>
+    dd if="$1" bs=1 skip=$(($2 * $3 * 2)) count=$(($3 * 2)) 2>/dev/null |
+        od -An -tu1 -v -w2 | awk '{ printf "%c", $1 }'
+}
+row_colours() {  # row_colours <dump> <row> <width> <count>: attributes, one a line
+    dd if="$1" bs=1 skip=$(($2 * $3 * 2)) count=$(($4 * 2)) 2>/dev/null |
+        od -An -tu1 -v -w2 | awk '{ print $2 }' | sort -u
+}
+
+# The message stands at the start of the row above the cursor, in the
+# colour the text screen had there (DOSBox's 07h), and the program wrote
+# nothing to standard output.
+message_on_cursor_row() {
+    local dump=$1 message="VGA Monitor and Graphics Card Required"
+    [[ -f $dump && $(stat -c %s "$dump") -eq 4004 ]] || return 1
+    local tail width column row
+    tail=($(dump_tail "$dump"))
+    width=${tail[1]} column=${tail[2]} row=${tail[3]}
+    [[ $column -eq 0 && $row -ge 1 ]] || return 1
+    local text
+    text=$(row_text "$dump" $((row - 1)) "$width")
+    [[ $text == "$message"* ]] || return 1
+    [[ $(row_colours "$dump" $((row - 1)) "$width" ${#message}) == 7 ]]
+}
+
+# --- the picture -----------------------------------------------------------
+# Every pixel outside the three title lines' cells shows its bar's colour,
+# 75 + k for the bar k that contains it last; inside the cells a pixel is
+# the bar's colour or the title's 0, and some are 0.
+scene_pixels_right() {
+    local dump=$1
+    [[ -f $dump && $(stat -c %s "$dump") -eq 64768 ]] || return 1
+    od -An -tu1 -v -w1 -N 64000 "$dump" | awk '
+        function floor_div(a, b) { return int(a / b) }
+        {
+            i = NR - 1; x = i % 320; y = int(i / 320)
+            k = floor_div(x, 7)
+            if (floor_div(y, 4) < k) k = floor_div(y, 4)
+            if (floor_div(319 - x, 7) < k) k = floor_div(319 - x, 7)
+            if (floor_div(199 - y, 4) < k) k = floor_div(199 - y, 4)
+            if (k > 20) k = 20
+            bar = 75 + k
+            text = (y >= 49 && y <= 56 && x >= 91 && x <= 226) ||
+                   (y >= 98 && y <= 105 && x >= 103 && x <= 214) ||
+                   (y >= 147 && y <= 154 && x >= 111 && x <= 206)
+            if (text && $1 == 0) { black[y >= 147 ? 3 : y >= 98 ? 2 : 1]++; next }
+            if ($1 != bar) { bad++ }
+        }
+        END { exit !(bad == 0 && black[1] > 0 && black[2] > 0 && black[3] > 0) }'
+}
+
+# After the three sweeps from the seed of 13:45:30.25 (all downwards: green
+# down, red up, blue up), entry e of the bars holds red 20, green
+# 1979 mod 64 = 59 and blue 95 - e; entry 0 stays black.
+sweeps_right() {
+    local dump=$1
+    [[ -f $dump ]] || return 1
+    od -An -tu1 -v -w3 -j 64000 -N 768 "$dump" | awk '
+        {
+            e = NR - 1
+            if (e == 0 && ($1 != 0 || $2 != 0 || $3 != 0)) bad++
+            if (e >= 75 && e <= 95 && ($1 != 20 || $2 != 59 || $3 != 95 - e)) bad++
+        }
+        END { exit !(NR == 256 && bad == 0) }'
+}
+
+# Further sweeps change only the bars colour-table entries, never a pixel.
+only_bars_entries_changed() {
+    local a=$1 b=$2
+    [[ -f $a && -f $b ]] || return 1
+    cmp -s -n 64000 "$a" "$b" || return 1
+    paste <(od -An -tu1 -v -w3 -j 64000 "$a") <(od -An -tu1 -v -w3 -j 64000 "$b") | awk '
+        { e = NR - 1; if ((e < 75 || e > 95) && ($1 != $4 || $2 != $5 || $3 != $6)) bad++;
+          if (e >= 75 && e <= 95 && ($1 != $4 || $2 != $5 || $3 != $6)) moved++ }
+        END { exit !(bad == 0 && moved > 0) }'
+}
+
+# --- the runs --------------------------------------------------------------
+# The key for "k" (scan code 25h), and F11 (85h, 00h), an enhanced
+# keyboard's key that the original BIOS functions drop.
+vga_batch=(
+    'VECTORS VEC1.TXT'
+    'STUFFKEY 256B'
+    'MORVENTL > OUT.TXT'
+    'CALL SAVERC RC.TXT'
+    'TEXTDUMP SCREEN.BIN'
+    'CALL SAVERC MODE.TXT'
+    'READKEY KEY.TXT'
+    'VECTORS VEC2.TXT'
+)
+# Last, as a run that misses the key only ends at the time limit.
+f11_batch=(
+    'STUFFKEY 8500'
+    'MORVENTL'
+    'CALL SAVERC RCF11.TXT'
+    'READKEY KEYF11.TXT'
+)
+prepare vgaonly "${vga_batch[@]}" \
+    'DIVFAULT > FAULT.TXT' 'CALL SAVERC RCFAULT.TXT' \
+    'DUMPSCEN' 'CALL SAVERC RCDUMP.TXT' \
+    "${f11_batch[@]}"
+prepare svga_s3 "${vga_batch[@]}" "${f11_batch[@]}"
+for machine in ega cga hercules; do
+    prepare "$machine" 'MORVENTL > OUT.TXT' 'CALL SAVERC RC.TXT' 'TEXTDUMP SCREEN.BIN' \
+        'CALL SAVERC MODE.TXT'
+done
+
+pids=()
+for machine in vgaonly svga_s3 ega cga hercules; do
+    run "$machine" &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+
+for machine in vgaonly svga_s3; do
+    d=$work/$machine
+    check "$machine: a waiting key ends the run with exit code 0" file_is "$d/RC.TXT" 0
+    check "$machine: the display is back in text mode 3" file_is "$d/MODE.TXT" 3
+    check "$machine: the key is still waiting afterwards" file_is "$d/KEY.TXT" 256B
+    check "$machine: nothing written to standard output" empty_file "$d/OUT.TXT"
+    check "$machine: interrupt vectors restored" same_files "$d/VEC1.TXT" "$d/VEC2.TXT"
+    check "$machine: an F11 key ends the run too and stays waiting" \
+        eval 'file_is "$d/RCF11.TXT" 0 && file_is "$d/KEYF11.TXT" 8500'
+done
+
+for machine in ega cga hercules; do
+    d=$work/$machine
+    mode=3
+    [[ $machine == hercules ]] && mode=7
+    check "$machine: exit code 1" file_is "$d/RC.TXT" 1
+    check "$machine: the message line at the cursor on the text screen" \
+        message_on_cursor_row "$d/SCREEN.BIN"
+    check "$machine: nothing written to standard output" empty_file "$d/OUT.TXT"
+    check "$machine: the display stays in text mode $mode" file_is "$d/MODE.TXT" $mode
+done
+
+d=$work/vgaonly
+check "division by zero: exit code 200" file_is "$d/RCFAULT.TXT" 200
+check "division by zero: the run-time error line on standard output" \
+    eval '[[ -f $d/FAULT.TXT && $(tr -d "\r" <"$d/FAULT.TXT") =~ ^Runtime\ error\ 200\ at\ [0-9A-F]{4}:[0-9A-F]{4}\.$ ]]'
+check "scene dump: the program code ends with exit code 0" file_is "$d/RCDUMP.TXT" 0
+check "scene dump: 21 bars and three title lines in video memory" scene_pixels_right "$d/SCENE3.BIN"
+check "scene dump: the colour table after 3 sweeps from the fixed seed" sweeps_right "$d/SCENE3.BIN"
+check "scene dump: sweeps 4 to 50 change only the bars' entries" \
+    only_bars_entries_changed "$d/SCENE3.BIN" "$d/SCENE50.BIN"
+
+# The desktop build's emulated adapter must hold the same bytes.
+host_dump=$root/build/morventil-dump
+if [[ -x $host_dump ]]; then
+    for sweeps in 3 50; do
+        "$host_dump" "$sweeps" "$work/host$sweeps.bin" >/dev/null 2>&1
+        check "scene dump after $sweeps sweeps: DOS and desktop byte for byte" \
+            same_files "$d/SCENE$sweeps.BIN" "$work/host$sweeps.bin"
+    done
+else
+    echo "skip scene dump comparison: $host_dump not built"
+fi
+
+echo "$passed passed, $failed failed"
+[[ $failed -eq 0 ]]
