@@ -107,11 +107,10 @@ row_colours() {  # row_colours <dump> <row> <width> <count>: attributes, one a l
         od -An -tu1 -v -w2 | awk '{ print $2 }' | sort -u
 }
 
-# The message stands at the start of the row above the cursor, in the
-# colour the text screen had there (DOSBox's 07h), and the program wrote
-# nothing to standard output.
-message_on_cursor_row() {
-    local dump=$1 message="VGA Monitor and Graphics Card Required"
+# line_above_cursor <dump> <text>: the text stands at the start of the row
+# above the cursor, in the colour the text screen had there (DOSBox's 07h).
+line_above_cursor() {
+    local dump=$1 message=$2
     [[ -f $dump && $(stat -c %s "$dump") -eq 4004 ]] || return 1
     local tail width column row
     tail=($(dump_tail "$dump"))
@@ -197,6 +196,10 @@ f11_batch=(
 )
 prepare vgaonly "${vga_batch[@]}" \
     'DIVFAULT > FAULT.TXT' 'CALL SAVERC RCFAULT.TXT' \
+    'BREAKS B' 'CALL SAVERC RCBREAK.TXT' 'TEXTDUMP BREAK.BIN' 'READKEY BKEY.TXT' \
+    'BREAKS C > COUT.TXT' 'CALL SAVERC RCCTRLC.TXT' \
+    'SETMODE 13' 'STUFFKEY 256B' 'MORVENTL' 'CALL SAVERC RCGFX.TXT' \
+    'TEXTDUMP GFX.BIN' 'CALL SAVERC MODEGFX.TXT' 'READKEY KEYGFX.TXT' \
     'DUMPSCEN' 'CALL SAVERC RCDUMP.TXT' \
     "${f11_batch[@]}"
 prepare svga_s3 "${vga_batch[@]}" "${f11_batch[@]}"
@@ -229,7 +232,7 @@ for machine in ega cga hercules; do
     [[ $machine == hercules ]] && mode=7
     check "$machine: exit code 1" file_is "$d/RC.TXT" 1
     check "$machine: the message line at the cursor on the text screen" \
-        message_on_cursor_row "$d/SCREEN.BIN"
+        line_above_cursor "$d/SCREEN.BIN" "VGA Monitor and Graphics Card Required"
     check "$machine: nothing written to standard output" empty_file "$d/OUT.TXT"
     check "$machine: the display stays in text mode $mode" file_is "$d/MODE.TXT" $mode
 done
@@ -238,6 +241,13 @@ d=$work/vgaonly
 check "division by zero: exit code 200" file_is "$d/RCFAULT.TXT" 200
 check "division by zero: the run-time error line on standard output" \
     eval '[[ -f $d/FAULT.TXT && $(tr -d "\r" <"$d/FAULT.TXT") =~ ^Runtime\ error\ 200\ at\ [0-9A-F]{4}:[0-9A-F]{4}\.$ ]]'
+check "Ctrl-Break: recorded only, no key; the run ends with ^C and 255" \
+    eval 'file_is "$d/RCBREAK.TXT" 255 && line_above_cursor "$d/BREAK.BIN" "^C" &&
+          file_is "$d/BKEY.TXT" NONE'
+check "Ctrl-C from DOS: the run ends at once with 255, writing nothing" \
+    eval 'file_is "$d/RCCTRLC.TXT" 255 && empty_file "$d/COUT.TXT"'
+check "started in graphics mode 13h: text first, text again at the end" \
+    eval 'file_is "$d/RCGFX.TXT" 0 && file_is "$d/MODEGFX.TXT" 3 && file_is "$d/KEYGFX.TXT" 256B'
 check "scene dump: the program code ends with exit code 0" file_is "$d/RCDUMP.TXT" 0
 check "scene dump: 21 bars and three title lines in video memory" scene_pixels_right "$d/SCENE3.BIN"
 check "scene dump: the colour table after 3 sweeps from the fixed seed" sweeps_right "$d/SCENE3.BIN"
