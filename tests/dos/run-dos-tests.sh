@@ -201,6 +201,7 @@ prepare vgaonly "${vga_batch[@]}" \
     'SETMODE 13' 'STUFFKEY 256B' 'MORVENTL' 'CALL SAVERC RCGFX.TXT' \
     'TEXTDUMP GFX.BIN' 'CALL SAVERC MODEGFX.TXT' 'READKEY KEYGFX.TXT' \
     'DUMPSCEN' 'CALL SAVERC RCDUMP.TXT' \
+    'FONTDUMP FONT.BIN' \
     "${f11_batch[@]}"
 prepare svga_s3 "${vga_batch[@]}" "${f11_batch[@]}"
 for machine in ega cga hercules; do
@@ -254,13 +255,19 @@ check "scene dump: the colour table after 3 sweeps from the fixed seed" sweeps_r
 check "scene dump: sweeps 4 to 50 change only the bars' entries" \
     only_bars_entries_changed "$d/SCENE3.BIN" "$d/SCENE50.BIN"
 
+check "text glyphs: all 256 codes as the BIOS keeps them" \
+    eval '[[ -f $d/FONT.BIN ]] && cmp -s -n 2048 "$d/FONT.BIN" <(tail -c +2049 "$d/FONT.BIN")'
+
 # The desktop build's emulated adapter must hold the same bytes.
-host_dump=$root/build/morventil-dump
+host_dump=${MORVENTIL_HOST_DUMP:-$root/build/morventil-dump}
 if [[ -x $host_dump ]]; then
     for sweeps in 3 50; do
-        "$host_dump" "$sweeps" "$work/host$sweeps.bin" >/dev/null 2>&1
-        check "scene dump after $sweeps sweeps: DOS and desktop byte for byte" \
-            same_files "$d/SCENE$sweeps.BIN" "$work/host$sweeps.bin"
+        host=$work/host$sweeps.bin dos=$d/SCENE$sweeps.BIN
+        "$host_dump" "$sweeps" "$host" >/dev/null 2>&1
+        check "after $sweeps sweeps: video memory, DOS and desktop byte for byte" \
+            eval 'cmp -s -n 64000 "$dos" "$host" && [[ -f $dos ]]'
+        check "after $sweeps sweeps: colour table, DOS and desktop byte for byte" \
+            eval 'cmp -s <(tail -c +64001 "$dos") <(tail -c +64001 "$host") && [[ -f $dos && -s $host ]]'
     done
 else
     echo "skip scene dump comparison: $host_dump not built"
