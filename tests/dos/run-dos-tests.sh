@@ -113,7 +113,7 @@ line_above_cursor() {
     local dump=$1 message=$2
     [[ -f $dump && $(stat -c %s "$dump") -eq 4004 ]] || return 1
     local tail width column row
-    tail=($(dump_tail "$dump"))
+    read -r -a tail <<<"$(dump_tail "$dump")"
     width=${tail[1]} column=${tail[2]} row=${tail[3]}
     [[ $column -eq 0 && $row -ge 1 ]] || return 1
     local text
@@ -261,13 +261,14 @@ check "text glyphs: all 256 codes as the BIOS keeps them" \
 # The desktop build's emulated adapter must hold the same bytes.
 host_dump=${MORVENTIL_HOST_DUMP:-$root/build/morventil-dump}
 if [[ -x $host_dump ]]; then
+    same_memory() { [[ -f $1 && -f $2 ]] && cmp -s -n 64000 "$1" "$2"; }
+    same_table() { [[ -f $1 && -f $2 ]] && cmp -s <(tail -c +64001 "$1") <(tail -c +64001 "$2"); }
     for sweeps in 3 50; do
-        host=$work/host$sweeps.bin dos=$d/SCENE$sweeps.BIN
-        "$host_dump" "$sweeps" "$host" >/dev/null 2>&1
+        "$host_dump" "$sweeps" "$work/host$sweeps.bin" >/dev/null 2>&1
         check "after $sweeps sweeps: video memory, DOS and desktop byte for byte" \
-            eval 'cmp -s -n 64000 "$dos" "$host" && [[ -f $dos ]]'
+            same_memory "$d/SCENE$sweeps.BIN" "$work/host$sweeps.bin"
         check "after $sweeps sweeps: colour table, DOS and desktop byte for byte" \
-            eval 'cmp -s <(tail -c +64001 "$dos") <(tail -c +64001 "$host") && [[ -f $dos && -s $host ]]'
+            same_table "$d/SCENE$sweeps.BIN" "$work/host$sweeps.bin"
     done
 else
     echo "skip scene dump comparison: $host_dump not built"
