@@ -1,0 +1,321 @@
+// The graphics interface over the emulated adapter: the driver table, the
+// result codes, start and close, and what each drawing and palette call does
+// to video memory, the palette registers and the colour table.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include "platform/graph.h"
+#include "platform/host/host.h"
+#include "platform/vga256.h"
+#include "tests/unit/support.h"
+
+namespace {
+
+using Rig::Pixel;
+
+int16_t Found() { return 1; }
+int16_t NotFound() { return -1; }
+
+// Detection routines that count their calls, for the order InitGraph asks them in.
+int Calls[3];
+int16_t FirstAbsent() { ++Calls[0]; return -1; }
+int16_t SecondFound() { ++Calls[1]; return 5; }
+int16_t ThirdFound() { ++Calls[2]; return 7; }
+
+constexpr uint8_t ImageA[] = {'p', 'k', 1, 'A'};
+constexpr uint8_t ImageB[] = {'p', 'k', 1, 'B'};
+constexpr uint8_t ImageC[] = {'p', 'k', 1, 'C'};
+
+class Graph : public ::testing::Test {
+protected:
+    void SetUp() override { Rig::ResetMachine(); }
+
+    // A user driver with a detection routine that finds its hardware,
+    // registered and started: graphics active in mode 13h.
+    void Start() {
+        ASSERT_EQ(InstallUserDriver(Str("VGA256"), Found), 16);
+        ASSERT_EQ(RegisterDriverImage(Vga256DriverImage), 6);
+        int16_t driver = Detect, mode = 0;
+        InitGraph(driver, mode, Str(""));
+        ASSERT_EQ(GraphResult(), grOk);
+    }
+
+    static int CountPixels(uint8_t colour) {
+        int n = 0;
+        for (int i = 0; i < 320 * 200; ++i) n += Host::TheVga().VideoMemory[i] == colour;
+        return n;
+    }
+};
+
+TEST_F(Graph, UserDriversFollowTheSixBuiltInsUntilTheTableHoldsTen) {
+    EXPECT_EQ(InstallUserDriver(Str("One"), NotFound), 16);
+    EXPECT_EQ(InstallUserDriver(Str("Two"), NotFound), 17);
+    EXPECT_EQ(InstallUserDriver(Str("Three"), NotFound), 18);
+    EXPECT_EQ(InstallUserDriver(Str("Four"), NotFound), 19);
+    EXPECT_EQ(GraphResult(), grOk);
+    EXPECT_EQ(InstallUserDriver(Str("Five"), NotFound), grError);
+    EXPECT_EQ(GraphResult(), grError);
+    EXPECT_EQ(GraphResult(), grOk) << "GraphResult clears the code it returns";
+}
+
+TEST_F(Graph, InstalledNamesAreUpperCased) {
+    // Registration compares the image's name with the installed one.
+    ASSERT_EQ(InstallUserDriver(Str("vga256"), Found), 16);
+    EXPECT_EQ(RegisterDriverImage(Vga256DriverImage), 6);
+    EXPECT_EQ(GraphResult(), grOk);
+}
+
+TEST_F(Graph, RegisterDriverImageWantsTheSignatureAndAnInstalledName) {
+    ASSERT_EQ(InstallUserDriver(Str("VGA256"), Found), 16);
+    struct Case {
+        const char* what;
+        uint8_t image[10];
+        int16_t result;
+    };
+    const Case cases[] = {
+        {"the driver image", {'p', 'k', 6, 'V', 'G', 'A', '2', '5', '6'}, 6},
+        {"upper-case signature", {'P', 'K', 6, 'V', 'G', 'A', '2', '5', '6'}, grInvalidDriver},
+        {"no signature", {'M', 'Z', 6, 'V', 'G', 'A', '2', '5', '6'}, grInvalidDriver},
+        {"a name not installed", {'p', 'k', 6, 'V', 'G', 'A', '2', '5', '7'}, grInvalidDriver},
+        {"a prefix of the name", {'p', 'k', 3, 'V', 'G', 'A'}, grInvalidDriver},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RegisterDriverImage(c.image), c.result) << c.what;
+        EXPECT_EQ(GraphResult(), c.result < 0 ? c.result : grOk) << c.what;
+    }
+}
+
+TEST_F(Graph, RegisterDriverImageIsRefusedWhileGraphicsAreActive) {
+    Start();
+    EXPECT_EQ(RegisterDriverImage(Vga256DriverImage), grError);
+    EXPECT_EQ(GraphResult(), grError);
+    CloseGraph();
+    EXPECT_EQ(RegisterDriverImage(Vga256DriverImage), 6);
+}
+
+TEST_F(Graph, AutodetectionAsksTheInstalledRoutinesInOrderAndTakesTheFirstFind) {
+    ASSERT_EQ(InstallUserDriver(Str("A"), FirstAbsent), 16);
+    ASSERT_EQ(InstallUserDriver(Str("B"), SecondFound), 17);
+    ASSERT_EQ(InstallUserDriver(Str("C"), ThirdFound), 18);
+    for (const uint8_t* image : {ImageA, ImageB, ImageC}) ASSERT_GE(RegisterDriverImage(image), 0);
+    memset(Calls, 0, sizeof Calls);
+    int16_t driver = Detect, mode = -7;
+    InitGraph(driver, mode, Str("C:\\NOWHERE\\VGA256.BGI"));
+    EXPECT_EQ(GraphResult(), grOk);
+    EXPECT_EQ(driver, 17);
+    EXPECT_EQ(mode, 5);
+    EXPECT_EQ(Calls[0], 1);
+    EXPECT_EQ(Calls[1], 1);
+    EXPECT_EQ(Calls[2], 0);
+}
+
+TEST_F(Graph, InitGraphFailuresLeaveTheTextModeAlone) {
+    struct Case {
+        const char* what;
+        int16_t detection;
+        bool memoryShort;
+        int16_t result;
+    };
+    const Case cases[] = {
+        {"nothing found", -2, false, grNotDetected},
+        {"no 4096-byte buffer", 9, true, grNoLoadMem},
+    };
+    for (const Case& c : cases) {
+        Host::Script script;
+        script.DetectionCode = c.detection;
+        script.MemoryShort = c.memoryShort;
+        Rig::ResetMachine(script);
+        ASSERT_EQ(InstallUserDriver(Str("VGA256"), c.detection == 9 ? Found : NotFound), 16);
+        ASSERT_EQ(RegisterDriverImage(Vga256DriverImage), 6);
+        int16_t driver = Detect, mode = 0;
+        InitGraph(driver, mode, Str(""));
+        EXPECT_EQ(GraphResult(), c.result) << c.what;
+        EXPECT_EQ(Host::TheVga().Mode, 0x03) << c.what;
+        // Not active: SetPalette is still ignored.
+        SetPalette(1, 0);
+        EXPECT_EQ(Host::TheVga().PaletteRegisters[1], 1) << c.what;
+    }
+}
+
+TEST_F(Graph, InitGraphSetsMode13hAndCloseGraphRestoresTheRecordedMode) {
+    Host::TheVga().SetMode(0x01);  // 40-column text, not the usual 80
+    Host::TheVga().VideoMemory[1234] = 77;
+    Start();
+    const Host::Vga& vga = Host::TheVga();
+    EXPECT_EQ(vga.Mode, 0x13);
+    EXPECT_EQ(vga.PaletteRegisters[0], 0);
+    EXPECT_EQ(CountPixels(0), 320 * 200) << "the screen starts all 0";
+    EXPECT_EQ(GetMaxX(), 319);
+    EXPECT_EQ(GetMaxY(), 199);
+    CloseGraph();
+    EXPECT_EQ(vga.Mode, 0x01);
+    // The buffer was given back: graphics start again.
+    int16_t driver = Detect, mode = 0;
+    InitGraph(driver, mode, Str(""));
+    EXPECT_EQ(GraphResult(), grOk);
+}
+
+TEST_F(Graph, DetectGraphIsTheHardwareTestAlone) {
+    memset(Calls, 0, sizeof Calls);
+    ASSERT_EQ(InstallUserDriver(Str("B"), SecondFound), 16);
+    for (const int16_t code : {9, 2, 3, 4, 5, 1, 7, -2}) {
+        Host::Script script;
+        script.DetectionCode = code;
+        Host::UseScript(script);
+        int16_t driver = 0, mode = 0;
+        DetectGraph(driver, mode);
+        EXPECT_EQ(driver, code);
+        EXPECT_EQ(GraphResult(), code < 0 ? grNotDetected : grOk) << code;
+    }
+    EXPECT_EQ(Calls[1], 0);
+}
+
+TEST_F(Graph, BarFillsBothCornersAndClipsToTheScreen) {
+    Start();
+    struct Case {
+        int16_t x1, y1, x2, y2;   // as passed
+        int left, top, right, bottom;  // filled; right < left when nothing is
+    };
+    const Case cases[] = {
+        {10, 20, 12, 21, 10, 20, 12, 21},
+        {5, 5, 5, 5, 5, 5, 5, 5},
+        {-5, -9, 3, 2, 0, 0, 3, 2},
+        {316, 197, 400, 300, 316, 197, 319, 199},
+        {-100, -100, 1000, 1000, 0, 0, 319, 199},
+        {12, 20, 10, 21, 0, 0, -1, 0},
+        {320, 0, 330, 10, 0, 0, -1, 0},
+        {0, -10, 10, -1, 0, 0, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SetFillStyle(SolidFill, 0);
+        Bar(0, 0, 319, 199);
+        SetFillStyle(SolidFill, 42);
+        Bar(c.x1, c.y1, c.x2, c.y2);
+        int wrong = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const bool inside = x >= c.left && x <= c.right && y >= c.top && y <= c.bottom;
+                wrong += Pixel(x, y) != (inside ? 42 : 0);
+            }
+        EXPECT_EQ(wrong, 0) << "Bar(" << c.x1 << ", " << c.y1 << ", " << c.x2 << ", " << c.y2 << ")";
+    }
+}
+
+TEST_F(Graph, FillStylesAboveElevenAreRefusedAndChangeNothing) {
+    Start();
+    for (uint16_t pattern = 0; pattern <= 11; ++pattern) {
+        SetFillStyle(pattern, 9);
+        EXPECT_EQ(GraphResult(), grOk) << pattern;
+    }
+    SetFillStyle(SolidFill, 0x1234);  // the low byte is the colour
+    for (const uint16_t pattern : {12, 13, 255, 0xFFFF}) {
+        SetFillStyle(pattern, 9);
+        EXPECT_EQ(GraphResult(), grError) << pattern;
+    }
+    Bar(0, 0, 15, 15);
+    int solid = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) solid += Pixel(x, y) == 0x34;
+    EXPECT_EQ(solid, 256);
+}
+
+TEST_F(Graph, SetPaletteTakesRegisters0To15AndNonNegativeColoursOnly) {
+    struct Case {
+        uint16_t index;
+        int8_t colour;
+        bool takes;
+    };
+    const Case cases[] = {
+        {0, 5, true},     {15, 63, true},   {7, 0, true},    {16, 1, false},
+        {255, 1, false},  {3, -1, false},   {3, -128, false}, {0xFFFF, 1, false},
+    };
+    // Before graphics start nothing is taken.
+    SetPalette(2, 9);
+    EXPECT_EQ(Host::TheVga().PaletteRegisters[2], 2);
+    Start();
+    for (const Case& c : cases) {
+        uint8_t before[16];
+        memcpy(before, Host::TheVga().PaletteRegisters, sizeof before);
+        SetPalette(c.index, c.colour);
+        for (int r = 0; r < 16; ++r) {
+            const uint8_t expected = c.takes && r == c.index ? c.colour : before[r];
+            EXPECT_EQ(Host::TheVga().PaletteRegisters[r], expected)
+                << "SetPalette(" << c.index << ", " << int{c.colour} << ") register " << r;
+        }
+    }
+    EXPECT_EQ(memcmp(Host::TheVga().ColourTable, Host::DefaultColourTable,
+                     sizeof Host::TheVga().ColourTable), 0)
+        << "the colour table is untouched";
+}
+
+TEST_F(Graph, SetRGBPaletteKeepsIndexMod256AndComponentsMod64) {
+    Start();
+    struct Case {
+        int16_t index, red, green, blue;
+        uint8_t entry, r, g, b;
+    };
+    const Case cases[] = {
+        {75, 2000, 2000, 2000, 75, 16, 16, 16},
+        {95, 0, 1979, 63, 95, 0, 59, 63},
+        {300, 64, 65, 127, 44, 0, 1, 63},
+        {-1, -1, -64, -65, 255, 63, 0, 63},
+        {-256, 32767, -32768, 1, 0, 63, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SetRGBPalette(c.index, c.red, c.green, c.blue);
+        const Host::Rgb6& e = Host::TheVga().ColourTable[c.entry];
+        EXPECT_EQ(e.Red, c.r) << c.index;
+        EXPECT_EQ(e.Green, c.g) << c.index;
+        EXPECT_EQ(e.Blue, c.b) << c.index;
+    }
+}
+
+TEST_F(Graph, TextCellsAre8By8AndOnlyGlyphBitsAreDrawn) {
+    Start();
+    EXPECT_EQ(TextWidth(Str("")), 0);
+    EXPECT_EQ(TextWidth(Str("M O R V E N T I L")), 136);
+    SetFillStyle(SolidFill, 9);
+    Bar(0, 0, 319, 199);
+    SetColor(0x0105);  // the low byte is the colour
+    OutTextXY(10, 20, Str("Ag"));
+    int wrong = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) {
+            uint8_t expected = 9;
+            const int cell = (x - 10) / 8;
+            if (x >= 10 && x < 26 && y >= 20 && y < 28) {
+                const uint8_t rows = Host::Font8x8[static_cast<uint8_t>("Ag"[cell])][y - 20];
+                if ((rows >> (7 - (x - 10) % 8)) & 1) expected = 5;
+            }
+            wrong += Pixel(x, y) != expected;
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Graph, ATextCellCrossingTheRightOrBottomEdgeIsLeftOut) {
+    Start();
+    SetColor(7);
+    const String block = Str("\xDB\xDB");  // the full block: all 64 bits set
+    struct Case {
+        int16_t x, y;
+        int cellsDrawn;
+    };
+    const Case cases[] = {
+        {304, 0, 2},    // the second cell ends on the last column
+        {305, 0, 1},    // the second cell would end past it
+        {312, 0, 1},
+        {313, 0, 0},
+        {0, 192, 2},    // ends on the last row
+        {0, 193, 0},
+    };
+    for (const Case& c : cases) {
+        Host::TheVga().SetMode(0x13);
+        OutTextXY(c.x, c.y, block);
+        EXPECT_EQ(CountPixels(7), 64 * c.cellsDrawn) << "(" << c.x << ", " << c.y << ")";
+        if (c.cellsDrawn > 0) {
+            EXPECT_EQ(Pixel(c.x, c.y), 7);
+        }
+    }
+}
+
+}  // namespace

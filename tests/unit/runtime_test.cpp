@@ -1,0 +1,160 @@
+// The run-time services: the generator's exact sequence, the clock seed, the
+// keyboard poll, the console line with its break check, and the ways a run
+// ends (exit codes, Ctrl-C, a division fault).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include "platform/host/host.h"
+#include "platform/runtime.h"
+#include "tests/unit/support.h"
+
+namespace {
+
+class RunTime : public ::testing::Test {
+protected:
+    void SetUp() override { Rig::ResetMachine(); }
+};
+
+TEST_F(RunTime, GeneratorStartsFromZero) {
+    EXPECT_EQ(RandomBelow(10), 0);
+    EXPECT_EQ(GeneratorState, 1u);
+    EXPECT_EQ(RandomBelow(25), 6);
+    EXPECT_EQ(GeneratorState, 134775814u);
+}
+
+TEST_F(RunTime, BoundZeroGivesZeroButStillSteps) {
+    GeneratorState = 0;
+    EXPECT_EQ(RandomBelow(0), 0);
+    EXPECT_EQ(GeneratorState, 1u);
+    GeneratorState = 0xFFFFFFFFu;  // the product wraps modulo 2^32
+    EXPECT_EQ(RandomBelow(0), 0);
+    EXPECT_EQ(GeneratorState, 0xFFFFFFFFu * 134775813u + 1u);
+}
+
+TEST_F(RunTime, SeedFromClockPacksTheTimeOfDay) {
+    struct Case {
+        Machine::TimeOfDay time;
+        uint32_t state;
+    };
+    const Case cases[] = {
+        {{13, 45, 30, 25}, 504958253u},
+        {{23, 59, 59, 99}, 0x3B63173Bu},
+        {{0, 0, 0, 0}, 0u},
+        {{0, 1, 0, 0}, 1u},
+    };
+    for (const Case& c : cases) {
+        Host::Script script;
+        script.Time = c.time;
+        Host::UseScript(script);
+        GeneratorState = 12345;
+        SeedFromClock();
+        EXPECT_EQ(GeneratorState, c.state) << int{c.time.Hours} << ":" << int{c.time.Minutes};
+    }
+}
+
+TEST_F(RunTime, DrawsAfterTheSeedOf134530Point25) {
+    // Each sweep's three draws: direction and sign below 25, channel below 3.
+    GeneratorState = 504958253u;
+    const uint16_t expected[3][3] = {{18, 8, 1}, {15, 21, 0}, {10, 21, 2}};
+    for (const auto& sweep : expected) {
+        EXPECT_EQ(RandomBelow(25), sweep[0]);
+        EXPECT_EQ(RandomBelow(25), sweep[1]);
+        EXPECT_EQ(RandomBelow(3), sweep[2]);
+    }
+}
+
+TEST_F(RunTime, KeyWaitingPeeksAndIgnoresABreak) {
+    EXPECT_FALSE(KeyWaiting());
+    BreakPending = true;
+    EXPECT_FALSE(KeyWaiting());
+    ASSERT_TRUE(Host::PushKeystroke(0x1E61));
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_TRUE(KeyWaiting());
+    EXPECT_EQ(Host::KeystrokesQueued(), 1);
+    EXPECT_TRUE(BreakPending);
+}
+
+TEST_F(RunTime, ConsoleLineGoesToTheConsoleWithALineEnd) {
+    Rig::CaptureFile console;
+    Host::Script script;
+    script.ConsoleFd = console.Fd();
+    Rig::ResetMachine(script);
+    WriteConsoleLine(Str("first"));
+    WriteConsoleLine(Str(""));
+    EXPECT_EQ(console.Contents(), "first\n\n");
+}
+
+// Reports the keyboard buffer just before the process ends.
+void NoteQueue(uint8_t) {
+    char line[32];
+    const int n = snprintf(line, sizeof line, "queued=%d\n", Host::KeystrokesQueued());
+    (void)!write(2, line, n);
+}
+
+using RunTimeDeathTest = RunTime;
+
+TEST_F(RunTimeDeathTest, HaltProgramEndsWithTheCodeModulo256) {
+    for (const int code : {0, 1, 255, 0x0107}) {
+        EXPECT_EXIT(HaltProgram(code), ::testing::ExitedWithCode(code & 0xFF), "") << code;
+    }
+}
+
+TEST_F(RunTimeDeathTest, ABreakSeenAfterAConsoleLineEndsWith255AndEmptiesTheKeyboard) {
+    Rig::CaptureFile console;
+    Host::Script script;
+    script.ConsoleFd = console.Fd();
+    script.BeforeExit = NoteQueue;
+    Rig::ResetMachine(script);
+    Host::PushKeystroke(0x1E61);
+    BreakPending = true;
+    EXPECT_EXIT(WriteConsoleLine(Str("Hello")), ::testing::ExitedWithCode(255), "queued=0");
+    EXPECT_EQ(console.Contents(), "Hello\n^C\n");
+}
+
+TEST_F(RunTimeDeathTest, ABreakTurnsAnyEndInto255) {
+    Rig::CaptureFile console;
+    Host::Script script;
+    script.ConsoleFd = console.Fd();
+    Rig::ResetMachine(script);
+    BreakPending = true;
+    EXPECT_EXIT(HaltProgram(0), ::testing::ExitedWithCode(255), "");
+    EXPECT_EQ(console.Contents(), "^C\n");
+}
+
+TEST_F(RunTimeDeathTest, InterruptAndTerminationEndWith255) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        EXPECT_EXIT(
+            {
+                StartRunTime();
+                raise(sig);
+            },
+            ::testing::ExitedWithCode(255), "")
+            << sig;
+    }
+}
+
+TEST_F(RunTimeDeathTest, DivisionFaultWritesRuntimeError200ToStandardOutput) {
+    Rig::CaptureFile out;
+    Rig::CaptureFile console;
+    Host::Script script;
+    script.ConsoleFd = console.Fd();
+    Rig::ResetMachine(script);
+    EXPECT_EXIT(
+        {
+            dup2(out.Fd(), 1);
+            StartRunTime();
+            volatile int16_t zero = 0;
+            volatile int16_t quotient = static_cast<int16_t>(100 / zero);
+            (void)quotient;
+        },
+        ::testing::ExitedWithCode(200), "");
+    const std::string text = out.Contents();
+    EXPECT_EQ(text.rfind("Runtime error 200 at ", 0), 0u) << text;
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), ".\n") << text;
+    EXPECT_EQ(console.Contents(), "");
+}
+
+}  // namespace

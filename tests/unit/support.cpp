@@ -1,0 +1,55 @@
+#include "tests/unit/support.h"
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "app/morventil.h"
+#include "platform/graph.h"
+#include "platform/runtime.h"
+
+namespace Rig {
+
+namespace {
+std::vector<ColourWrite> Recorded;
+}
+
+void RecordWrite(int16_t index, int16_t red, int16_t green, int16_t blue) {
+    Recorded.push_back({index, red, green, blue});
+}
+
+const std::vector<ColourWrite>& Writes() { return Recorded; }
+
+void ResetMachine(Host::Script script) {
+    if (script.OnColourEntry == nullptr) script.OnColourEntry = RecordWrite;
+    Host::UseScript(script);
+    ReadyGraphics();
+    Host::TheVga().SetMode(0x03);
+    Host::ClearKeystrokes();
+    GeneratorState = 0;
+    BreakPending = false;
+    Recorded.clear();
+}
+
+void StartVgaGraphics() {
+    InstallVgaDriver();
+    RegisterVgaDriver();
+    StartGraphics();
+}
+
+CaptureFile::CaptureFile() {
+    char path[] = "/tmp/morventil-test-XXXXXX";
+    fd_ = mkstemp(path);
+    unlink(path);
+}
+
+CaptureFile::~CaptureFile() { close(fd_); }
+
+std::string CaptureFile::Contents() const {
+    std::string text;
+    char chunk[512];
+    off_t at = 0;
+    for (ssize_t n; (n = pread(fd_, chunk, sizeof chunk, at)) > 0; at += n) text.append(chunk, n);
+    return text;
+}
+
+}  // namespace Rig
