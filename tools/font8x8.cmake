@@ -2,9 +2,13 @@
 # a C++ table from Debian's console fonts (package console-data), so the
 # emulated adapter carries the real glyphs without reading a file at run time.
 #
-# cp865-8x8 is the IBM 8x8 set in code page 865 order, which is code page 437
-# but for three codes; those three (9Bh cent, 9Dh yen, AFh right guillemet)
-# come from cp850-8x8, where they stand at BDh, BEh and AFh.
+# Codes 0..127 come from iso01a-8x8, whose lower half is the VGA BIOS's own
+# 8x8 set, glyph for glyph. Codes 128..255 come from cp865-8x8, the IBM 8x8
+# set in code page 865 order, which is code page 437 but for three codes;
+# those three (9Bh cent, 9Dh yen, AFh right guillemet) come from cp850-8x8,
+# where they stand at BDh, BEh and AFh. The upper half is drawn in the style
+# of the IBM code-page fonts; some of its glyphs differ in detail from a VGA
+# BIOS's.
 #
 #   cmake -DFONT_DIR=/usr/share/consolefonts -DOUT=font8x8.inc -P font8x8.cmake
 
@@ -33,6 +37,7 @@ function(read_psf1 name var)
   set(${var} "${hex}" PARENT_SCOPE)
 endfunction()
 
+read_psf1(iso01a-8x8 iso01a)
 read_psf1(cp865-8x8 cp865)
 read_psf1(cp850-8x8 cp850)
 
@@ -40,7 +45,9 @@ set(body "")
 foreach(code RANGE 255)
   set(source "${cp865}")
   set(at ${code})
-  if(code EQUAL 155)      # 9Bh cent sign
+  if(code LESS 128)
+    set(source "${iso01a}")
+  elseif(code EQUAL 155)      # 9Bh cent sign
     set(source "${cp850}")
     set(at 189)
   elseif(code EQUAL 157)  # 9Dh yen sign
