@@ -1,7 +1,17 @@
 // The display adapter on the desktop: the emulated VGA, shown in the window
 // while the 256-colour mode is set, or run in memory under a script.
+//
+// Bus time: every port write the graphics interface makes costs the
+// adapter's PortWriteDots: four for a colour-table entry (the index to 3C8h,
+// then red, green and blue to 3C9h; the DAC takes the entry with the blue),
+// three for a palette register through the BIOS (index and value to the
+// attribute controller at 3C0h, then 20h to turn the picture back on; the
+// register takes the value with the second). Video memory is memory, not a
+// port: pixels and Bar's spans cost no bus time, so the scene drawn while the
+// screen is blanked is complete long before the next frame begins.
 #include "platform/adapter.h"
 #include "platform/host/host.h"
+#include "platform/host/pace.h"
 #include "platform/host/window.h"
 
 namespace Host {
@@ -21,8 +31,10 @@ namespace {
 uint8_t GraphBuffer[4096];
 bool GraphBufferTaken = false;
 
-void Refresh() {
-    if (!Host::Scripted()) Host::Window::Service(TheVga());
+// The bus time of count port writes.
+void PortWrites(int count) {
+    Host::Vga& vga = TheVga();
+    vga.Elapse(uint64_t{vga.PortWriteDots} * static_cast<uint64_t>(count));
 }
 }  // namespace
 
@@ -34,35 +46,47 @@ int16_t DetectHardware() {
 uint8_t CurrentMode() { return TheVga().Mode; }
 
 void SetMode(uint8_t mode) {
-    TheVga().SetMode(mode);
-    if (Host::Scripted()) return;
-    if (mode == Mode320x200x256) {
-        Host::Window::Open();
-        Refresh();
-    } else {
-        Host::Window::Close();
+    Host::Vga& vga = TheVga();
+    vga.SetMode(mode);
+    if (!Host::Scripted()) {
+        if (mode == Mode320x200x256) {
+            Host::Window::Open();
+        } else {
+            Host::Window::Close();
+        }
     }
+    // The window took wall time to open; the adapter's time starts level.
+    Host::Pace::Restart(vga);
 }
 
 void WritePixel(int16_t x, int16_t y, uint8_t colour) {
-    TheVga().VideoMemory[y * Host::Vga::Width + x] = colour;
+    Host::Vga& vga = TheVga();
+    vga.Scan();  // lines the beam has passed keep the pixels they showed
+    vga.VideoMemory[y * Host::Vga::Width + x] = colour;
 }
 
 void FillSpan(int16_t x1, int16_t x2, int16_t y, uint8_t colour) {
-    uint8_t* row = TheVga().VideoMemory + y * Host::Vga::Width;
+    Host::Vga& vga = TheVga();
+    vga.Scan();
+    uint8_t* row = vga.VideoMemory + y * Host::Vga::Width;
     for (int16_t x = x1; x <= x2; ++x) row[x] = colour;
 }
 
 void SetPaletteRegister(uint8_t index, uint8_t value) {
-    TheVga().WritePaletteRegister(index, value);
-    Refresh();
+    Host::Vga& vga = TheVga();
+    PortWrites(2);
+    vga.WritePaletteRegister(index, value);
+    PortWrites(1);
+    Host::Pace::Keep(vga);
 }
 
 void SetColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
     if (Host::Scripted() && Host::CurrentScript().OnColourEntry != nullptr)
         Host::CurrentScript().OnColourEntry(index, red, green, blue);
-    TheVga().WriteColourEntry(index, red, green, blue);
-    Refresh();
+    Host::Vga& vga = TheVga();
+    PortWrites(4);
+    vga.WriteColourEntry(index, red, green, blue);
+    Host::Pace::Keep(vga);
 }
 
 void CopyGlyph(uint8_t code, uint8_t rows[8]) {

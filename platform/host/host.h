@@ -25,6 +25,9 @@ struct Script {
     void (*OnKeyFound)() = nullptr;
     // Just before the process ends.
     void (*BeforeExit)(uint8_t status) = nullptr;
+    // Hold the adapter's emulated time in step with wall time, as the real
+    // display does; otherwise it runs free, as fast as the program goes.
+    bool PaceToWallTime = false;
 };
 
 // From now on the script stands in for the devices: no window opens and
@@ -39,5 +42,9 @@ bool PushKeystroke(uint16_t word);
 int KeystrokesQueued();
 void ClearKeystrokes();
 uint32_t KeyboardPolls();
+
+// How far the adapter's emulated time stands ahead of wall time (negative:
+// behind) since the pacing last set the two together, in nanoseconds.
+int64_t EmulatedLeadNs();
 
 }  // namespace Host

@@ -59,25 +59,98 @@ Vga::Vga() {
     memset(VideoMemory, 0, sizeof VideoMemory);
     for (uint8_t i = 0; i < 16; ++i) PaletteRegisters[i] = i;
     memcpy(ColourTable, DefaultColourTable, sizeof ColourTable);
+    memset(Frames, 0, sizeof Frames);
+    ShowAll();
+}
+
+namespace {
+uint32_t Argb(const Rgb6& c) {
+    return 0xFF000000u | uint32_t{Expand6(c.Red)} << 16 | uint32_t{Expand6(c.Green)} << 8 |
+           Expand6(c.Blue);
+}
+}  // namespace
+
+void Vga::ShowAll() {
+    for (int p = 0; p < 256; ++p) ShownColours[p] = Argb(ColourTable[ShownEntry(static_cast<uint8_t>(p))]);
+}
+
+void Vga::ShowEntry(uint8_t entry) {
+    // The pixel values that show this entry: a high half whose register
+    // gives its top four bits and a low half whose register gives the rest.
+    const uint32_t colour = Argb(ColourTable[entry]);
+    for (int high = 0; high < 16; ++high) {
+        if ((PaletteRegisters[high] & 15) != entry >> 4) continue;
+        for (int low = 0; low < 16; ++low)
+            if ((PaletteRegisters[low] & 15) == (entry & 15)) ShownColours[high << 4 | low] = colour;
+    }
 }
 
 void Vga::SetMode(uint8_t mode) {
+    Scan();
     Mode = mode;
     memset(VideoMemory, 0, sizeof VideoMemory);
     if (mode == 0x13) {
         for (uint8_t i = 0; i < 16; ++i) PaletteRegisters[i] = i;
         memcpy(ColourTable, DefaultColourTable, sizeof ColourTable);
     }
+    ShowAll();
+    // The frame in progress is cut short; the new timing begins in the
+    // vertical blanking, so the next frame starts 43 lines from now.
+    FrameOrigin = Clock - uint64_t{BlankingStartLine} * DotsPerLine;
+    BeamLine = BlankingStartLine;
 }
 
 void Vga::WritePaletteRegister(uint8_t index, uint8_t value) {
+    Scan();
     PaletteRegisters[index & 15] = value & 0x3F;
+    ShowAll();
 }
 
 void Vga::WriteColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
+    Scan();
     ColourTable[static_cast<uint8_t>(index)] = {static_cast<uint8_t>(red & 63),
                                                 static_cast<uint8_t>(green & 63),
                                                 static_cast<uint8_t>(blue & 63)};
+    ShowEntry(static_cast<uint8_t>(index));
+}
+
+int Vga::LineAt(uint64_t time) const {
+    // The difference, not the two times, is what counts: a mode set soon
+    // after power-on puts the frame's origin before time 0.
+    const int64_t since = static_cast<int64_t>(time - FrameOrigin);
+    if (since < 0) return BlankingStartLine;  // before the last mode set
+    return static_cast<int>(static_cast<uint64_t>(since) % DotsPerFrame / DotsPerLine);
+}
+
+void Vga::ScanLines() {
+    // Lines whose start the beam has passed, drawn with the state as it
+    // stands; the caller changes the state only afterwards.
+    while (LineStart(BeamLine) < Clock) {
+        if (BeamLine < VisibleLines) {
+            DrawLine(BeamLine, Frames[1 - Shown] + BeamLine * Width);
+            if (BeamLine == VisibleLines - 1) {
+                Shown = 1 - Shown;
+                ++Completed;
+                if (OnFrame != nullptr) OnFrame(*this, Frames[Shown]);
+            }
+        } else if (BeamLine == LinesPerFrame - 1) {
+            FrameOrigin += DotsPerFrame;
+            BeamLine = 0;
+            continue;
+        }
+        ++BeamLine;
+    }
+}
+
+void Vga::DrawLine(int line, uint32_t* out) {
+    // The text screen is the host's terminal, not the adapter's picture: in
+    // the text mode the beam draws black lines, with the same timing.
+    if (Mode != 0x13) {
+        for (int x = 0; x < Width; ++x) out[x] = 0xFF000000u;
+        return;
+    }
+    const uint8_t* pixels = VideoMemory + (line / 2) * Width;
+    for (int x = 0; x < Width; ++x) out[x] = ShownColours[pixels[x]];
 }
 
 void Vga::RenderRow(int row, uint32_t* out) const {

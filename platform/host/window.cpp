@@ -6,6 +6,7 @@
 #include <time.h>
 
 #include "platform/host/host.h"
+#include "platform/host/scaler.h"
 #include "platform/runtime.h"
 
 namespace Host::Window {
@@ -16,15 +17,15 @@ enum class Probe { NotAsked, Present, Absent };
 Probe Display = Probe::NotAsked;
 
 SDL_Window* TheWindow = nullptr;
-SDL_Renderer* TheRenderer = nullptr;
-SDL_Texture* TheTexture = nullptr;
+Presenter ThePresenter;
 uint64_t NextRefreshNs = 0;
-uint64_t NextServiceNs = 0;
+uint64_t NextPumpNs = 0;
+uint64_t ShownFrame = 0;
 // The window's events are taken at most once a millisecond: often enough for
 // a key to be seen at once, rarely enough to cost nothing.
-constexpr uint64_t ServiceIntervalNs = 1000000;
+constexpr uint64_t PumpIntervalNs = 1000000;
+// The display's refresh; SDL reports none under Xvfb.
 uint64_t RefreshIntervalNs = 1000000000ull / 60;
-uint32_t Pixels[Vga::Width * Vga::Height];
 
 uint64_t NowNs() {
     timespec t;
@@ -46,32 +47,24 @@ bool IsKeystroke(const SDL_Keysym& key) {
     }
 }
 
-// The 4:3 picture, as large as the window allows, centred.
-SDL_Rect PictureRect(int width, int height) {
-    SDL_Rect r;
-    if (width * 3 > height * 4) {
-        r.h = height;
-        r.w = height * 4 / 3;
-    } else {
-        r.w = width;
-        r.h = width * 3 / 4;
+void Take(const SDL_Event& event) {
+    if (event.type == SDL_QUIT) HaltProgram(255);
+    if (event.type != SDL_KEYDOWN) return;
+    const SDL_Keysym& key = event.key.keysym;
+    if (key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL)) {
+        // Ctrl+Break: the BIOS empties the buffer and calls the break handler.
+        ClearKeystrokes();
+        BreakPending = true;
+        return;
     }
-    r.x = (width - r.w) / 2;
-    r.y = (height - r.h) / 2;
-    return r;
+    if (!IsKeystroke(key)) return;
+    const uint16_t ascii = (key.sym > 0 && key.sym < 128) ? static_cast<uint16_t>(key.sym) : 0;
+    PushKeystroke(static_cast<uint16_t>((key.scancode & 0xFF) << 8 | ascii));
 }
 
-void Show(const Vga& vga) {
-    vga.RenderScreen(Pixels);
-    SDL_UpdateTexture(TheTexture, nullptr, Pixels, Vga::Width * 4);
-    int width = 0;
-    int height = 0;
-    SDL_GetRendererOutputSize(TheRenderer, &width, &height);
-    const SDL_Rect picture = PictureRect(width, height);
-    SDL_SetRenderDrawColor(TheRenderer, 0, 0, 0, 255);
-    SDL_RenderClear(TheRenderer);
-    SDL_RenderCopy(TheRenderer, TheTexture, nullptr, &picture);
-    SDL_RenderPresent(TheRenderer);
+void PumpEvents() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Take(event);
 }
 
 }  // namespace
@@ -101,28 +94,30 @@ bool DisplayPresent() {
 
 void Open() {
     if (TheWindow != nullptr || !DisplayPresent()) return;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // The window's own surface goes straight to the display (XShm on X11);
+    // SDL would otherwise route it through an OpenGL texture, which without
+    // a graphics card is a software rasteriser costing more than the picture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     TheWindow = SDL_CreateWindow("Morventil", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280,
                                  960, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (TheWindow == nullptr) return;
-    TheRenderer = SDL_CreateRenderer(TheWindow, -1, 0);
-    TheTexture = SDL_CreateTexture(TheRenderer, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, Vga::Width, Vga::Height);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(TheWindow), &mode) == 0 &&
         mode.refresh_rate > 0)
         RefreshIntervalNs = 1000000000ull / static_cast<uint64_t>(mode.refresh_rate);
-    NextRefreshNs = 0;
+    // Black until the beam completes its first frame.
+    ThePresenter.Attach(TheWindow);
+    ThePresenter.Present(nullptr);
+    ShownFrame = 0;
+    NextRefreshNs = NowNs() + RefreshIntervalNs;
+    NextPumpNs = 0;
 }
 
 void Close() {
     if (TheWindow == nullptr) return;
-    SDL_DestroyTexture(TheTexture);
-    SDL_DestroyRenderer(TheRenderer);
+    ThePresenter.Attach(nullptr);
     SDL_DestroyWindow(TheWindow);
-    TheTexture = nullptr;
-    TheRenderer = nullptr;
     TheWindow = nullptr;
     SDL_PumpEvents();
 }
@@ -132,27 +127,90 @@ bool IsOpen() { return TheWindow != nullptr; }
 void Service(const Vga& vga) {
     if (TheWindow == nullptr) return;
     const uint64_t now = NowNs();
-    if (now < NextServiceNs) return;
-    NextServiceNs = now + ServiceIntervalNs;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) HaltProgram(255);
-        if (event.type != SDL_KEYDOWN) continue;
-        const SDL_Keysym& key = event.key.keysym;
-        if (key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL)) {
-            // Ctrl+Break: the BIOS empties the buffer and calls the break handler.
-            ClearKeystrokes();
-            BreakPending = true;
-            continue;
-        }
-        if (!IsKeystroke(key)) continue;
-        const uint16_t ascii = (key.sym > 0 && key.sym < 128) ? static_cast<uint16_t>(key.sym) : 0;
-        PushKeystroke(static_cast<uint16_t>((key.scancode & 0xFF) << 8 | ascii));
+    if (now >= NextPumpNs) {
+        NextPumpNs = now + PumpIntervalNs;
+        PumpEvents();
     }
-    if (now >= NextRefreshNs) {
-        Show(vga);
-        NextRefreshNs = now + RefreshIntervalNs;
+    if (now >= NextRefreshNs && vga.FramesCompleted() != ShownFrame) {
+        ThePresenter.Present(vga.CompletedFrame());
+        ShownFrame = vga.FramesCompleted();
+        // The next refresh in the display's rhythm; after a stall, from now.
+        NextRefreshNs += RefreshIntervalNs;
+        if (NextRefreshNs <= now) NextRefreshNs = now + RefreshIntervalNs;
+    }
+}
+
+uint64_t NextRefreshDueNs(const Vga& vga) {
+    // A refresh with no new frame to show waits for the beam, not the clock.
+    if (TheWindow == nullptr || vga.FramesCompleted() == ShownFrame) return UINT64_MAX;
+    return NextRefreshNs;
+}
+
+void WaitForEvents(uint64_t ns) {
+    if (TheWindow == nullptr) return;
+    // SDL waits on the display's connection, so a key wakes the wait at
+    // once; waits shorter than SDL's millisecond are slept out instead.
+    const int ms = static_cast<int>(ns / 1000000);
+    SDL_Event event;
+    if (ms > 0) {
+        if (SDL_WaitEventTimeout(&event, ms)) {
+            Take(event);
+            PumpEvents();
+        }
+        // The wait watched the display's connection until now: the next
+        // poll need not look again for a millisecond.
+        NextPumpNs = NowNs() + PumpIntervalNs;
+    } else {
+        const timespec t{0, static_cast<long>(ns)};
+        nanosleep(&t, nullptr);
     }
 }
 
 }  // namespace Host::Window
+
+namespace Host {
+
+bool Presenter::Attach(SDL_Window* window) {
+    Window = window;
+    Surface = nullptr;
+    return Window != nullptr && SDL_GetWindowSurface(Window) != nullptr;
+}
+
+void Presenter::Present(const uint32_t* frame) {
+    if (Window == nullptr) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(Window);  // a new one after a resize
+    if (surface == nullptr) return;
+    const PictureRect picture = FitPicture(surface->w, surface->h);
+    const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                        surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
+    if (surface != Surface || picture.Width != Scale.Width() || picture.Height != Scale.Height() ||
+        frame == nullptr) {
+        // A new surface: the letterbox is cleared once, then only the picture is drawn.
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        Surface = surface;
+        Scale.Resize(picture.Width, picture.Height);
+        if (frame == nullptr) {
+            SDL_UpdateWindowSurface(Window);
+            return;
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (direct) {
+        uint32_t* pixels = static_cast<uint32_t*>(surface->pixels);
+        const int pitch = surface->pitch / 4;
+        Scale.Draw(frame, pixels + picture.Y * pitch + picture.X, pitch);
+    } else {
+        // Any other pixel layout: scaled into a buffer of our own, then converted.
+        Converted.resize(static_cast<size_t>(picture.Width) * picture.Height);
+        Scale.Draw(frame, Converted.data(), picture.Width);
+        uint8_t* target = static_cast<uint8_t*>(surface->pixels) + picture.Y * surface->pitch +
+                          picture.X * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(picture.Width, picture.Height, SDL_PIXELFORMAT_ARGB8888, Converted.data(),
+                          picture.Width * 4, surface->format->format, target, surface->pitch);
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    const SDL_Rect rect{picture.X, picture.Y, picture.Width, picture.Height};
+    SDL_UpdateWindowSurfaceRects(Window, &rect, 1);
+}
+
+}  // namespace Host

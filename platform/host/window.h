@@ -1,8 +1,14 @@
 // The real display of the desktop host: an SDL2 window that shows the
 // emulated adapter's 256-colour screen, and the window's keyboard.
 #pragma once
+#include <stdint.h>
 
+#include <vector>
+
+#include "platform/host/scaler.h"
 #include "platform/host/vga.h"
+
+struct SDL_Window;
 
 namespace Host::Window {
 
@@ -17,9 +23,37 @@ void Open();
 void Close();
 bool IsOpen();
 
-// Takes the window's pending events: keystrokes into the keyboard buffer,
-// Ctrl+Break into BreakPending, a close request ends the run with 255.
-// Then shows the adapter's screen if a refresh is due.
+// Takes the window's pending events, at most once a millisecond: keystrokes
+// into the keyboard buffer, Ctrl+Break into BreakPending, a close request
+// ends the run with 255. Then, when the display's refresh is due and the beam
+// has completed a frame since the last one shown, shows the newest.
 void Service(const Vga& vga);
 
+// The wall time (CLOCK_MONOTONIC, ns) of the next refresh that has a new
+// frame to show; UINT64_MAX when there is none.
+uint64_t NextRefreshDueNs(const Vga& vga);
+
+// Waits up to ns for the window's events, taking any that arrive.
+void WaitForEvents(uint64_t ns);
+
 }  // namespace Host::Window
+
+namespace Host {
+
+// Puts the beam's frames on a window's surface: the 4:3 picture centred,
+// letterboxed in black. Everything runs on the thread that owns the window.
+class Presenter {
+public:
+    // The window to show on (null: none). False when it has no surface.
+    bool Attach(SDL_Window* window);
+    // Shows a frame of 400 lines of 320 pixels; null shows black.
+    void Present(const uint32_t* frame);
+
+private:
+    SDL_Window* Window = nullptr;
+    void* Surface = nullptr;  // the surface the letterbox was cleared on
+    Scaler Scale;
+    std::vector<uint32_t> Converted;
+};
+
+}  // namespace Host

@@ -1,0 +1,49 @@
+// Scales the beam's frames (320 pixels by 400 lines) to the 4:3 picture in
+// the window: each axis first to the nearest whole multiple with every pixel
+// repeated, then smoothly (two taps) to the picture's size. A picture that is
+// a whole multiple comes out as plain repeated pixels; any other size stays
+// crisp, with at most a one-pixel blend at each edge between two pixels.
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+namespace Host {
+
+class Scaler {
+public:
+    static constexpr int FrameWidth = 320;
+    static constexpr int FrameLines = 400;
+
+    // The picture's size in window pixels, at least 1 by 1.
+    void Resize(int width, int height);
+    int Width() const { return static_cast<int>(Columns.size()); }
+    int Height() const { return static_cast<int>(Rows.size()); }
+
+    // Draws frame (FrameLines lines of FrameWidth pixels, 0xFFRRGGBB) into
+    // out, Width() x Height() pixels, rows pitch pixels apart.
+    void Draw(const uint32_t* frame, uint32_t* out, int pitch);
+
+private:
+    // One output pixel along an axis: source pixels a and b, and b's share
+    // out of 256 (0 when the output pixel falls inside a).
+    struct Tap {
+        int A, B;
+        uint32_t Weight;
+    };
+    static std::vector<Tap> Taps(int source, int output);
+    void Expand(const uint32_t* line, uint32_t* out) const;
+
+    std::vector<Tap> Columns, Rows;
+    int RepeatX = 0;  // when the width is an exact multiple of 320, that multiple
+    std::vector<uint32_t> Line;        // a line widened to the picture's width
+    uint32_t Mixed[FrameWidth];        // two lines blended
+};
+
+// The largest 4:3 picture that fits width x height, centred.
+struct PictureRect {
+    int X, Y, Width, Height;
+};
+PictureRect FitPicture(int width, int height);
+
+}  // namespace Host
