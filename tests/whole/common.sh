@@ -1,0 +1,85 @@
+# Shared by the whole-program tests: each test gets its own X server and
+# cleans up after itself. Sourced with the program's path as $1.
+set -u
+
+PROGRAM=$1
+WORK=$(mktemp -d)
+XVFB_PID=
+PROGRAM_PID=
+
+cleanup() {
+    [[ -n $PROGRAM_PID ]] && kill -KILL "$PROGRAM_PID" 2>/dev/null && wait "$PROGRAM_PID" 2>/dev/null
+    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# Exit 77 (skipped) when a tool the test needs is missing.
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
+    done
+}
+
+# Starts an X server of its own on a free display; sets DISPLAY.
+start_x() {
+    local size=${1:-1280x1024x24}
+    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB_PID=$!
+    local i
+    for ((i = 0; i < 100; i++)); do
+        [[ -s $WORK/display ]] && break
+        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+        sleep 0.1
+    done
+    [[ -s $WORK/display ]] || fail "Xvfb gave no display number"
+    export DISPLAY=":$(head -n1 "$WORK/display")"
+}
+
+# The colour of one pixel of the root window, as "r,g,b".
+root_pixel() {
+    import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+        sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'
+}
+
+# Starts the program in the background with its own session (so it has no
+# controlling terminal and its console line goes to standard error), and
+# waits until its window shows the picture: the outermost bar, left of the
+# middle of the screen, is no longer black.
+start_program() {
+    setsid "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    local i height
+    height=$(xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *[0-9]*x\([0-9]*\).*/\1/p')
+    for ((i = 0; i < 100; i++)); do
+        if xdotool search --onlyvisible --name Morventil >/dev/null 2>&1; then
+            local colour
+            colour=$(root_pixel 2 "$((${height:-1024} / 2))")
+            [[ -n $colour && $colour != 0,0,0 ]] && return 0
+        fi
+        kill -0 "$PROGRAM_PID" 2>/dev/null || { wait "$PROGRAM_PID"; fail "the program ended (status $?) before its picture showed: $(cat "$WORK/stderr")"; }
+        sleep 0.1
+    done
+    fail "the picture did not appear"
+}
+
+# Waits (at most 10 s) for the program to end; sets STATUS to its exit status.
+wait_program() {
+    local i
+    for ((i = 0; i < 100; i++)); do
+        kill -0 "$PROGRAM_PID" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$PROGRAM_PID" 2>/dev/null && fail "the program is still running"
+    STATUS=0
+    wait "$PROGRAM_PID" || STATUS=$?
+    PROGRAM_PID=
+}
+
+still_running() { kill -0 "$PROGRAM_PID" 2>/dev/null; }
