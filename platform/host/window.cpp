@@ -98,8 +98,15 @@ void Open() {
     // SDL would otherwise route it through an OpenGL texture, which without
     // a graphics card is a software rasteriser costing more than the picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    TheWindow = SDL_CreateWindow("Morventil", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1280,
-                                 960, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Made at the desktop's own size: where no window manager takes the
+    // window to full screen (a bare X server), it still covers the screen.
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
+        desktop.w = 1280;
+        desktop.h = 960;
+    }
+    TheWindow = SDL_CreateWindow("Morventil", 0, 0, desktop.w, desktop.h,
+                                 SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
     if (TheWindow == nullptr) return;
     SDL_ShowCursor(SDL_DISABLE);
     SDL_DisplayMode mode;
