@@ -149,8 +149,26 @@ void Vga::DrawLine(int line, uint32_t* out) {
         for (int x = 0; x < Width; ++x) out[x] = 0xFF000000u;
         return;
     }
-    const uint8_t* pixels = VideoMemory + (line / 2) * Width;
-    for (int x = 0; x < Width; ++x) out[x] = ShownColours[pixels[x]];
+    const RowRuns& runs = RunsOf(line / 2);
+    int x = 0;
+    for (int i = 0; i < runs.Count; ++i) {
+        const uint32_t colour = ShownColours[runs.Value[i]];
+        for (const int end = runs.End[i]; x < end; ++x) out[x] = colour;
+    }
+}
+
+const Vga::RowRuns& Vga::RunsOf(int row) {
+    RowRuns& runs = Runs[row];
+    const uint8_t* pixels = VideoMemory + row * Width;
+    if (runs.Taken && memcmp(runs.Pixels, pixels, Width) == 0) return runs;
+    memcpy(runs.Pixels, pixels, Width);
+    runs.Count = 0;
+    for (int x = 0; x < Width; ++x) {
+        if (runs.Count == 0 || pixels[x] != runs.Value[runs.Count - 1]) runs.Value[runs.Count++] = pixels[x];
+        runs.End[runs.Count - 1] = static_cast<uint16_t>(x + 1);
+    }
+    runs.Taken = true;
+    return runs;
 }
 
 void Vga::RenderRow(int row, uint32_t* out) const {

@@ -117,6 +117,17 @@ private:
     uint64_t Completed = 0;
     void ShowAll();
     void ShowEntry(uint8_t entry);
+    // Each row of video memory as runs of one pixel value, for drawing lines
+    // a run at a time; checked against video memory before each use.
+    struct RowRuns {
+        uint8_t Pixels[Width];  // the row the runs were taken from
+        uint16_t Count = 0;
+        uint16_t End[Width];    // where each run ends (exclusive)
+        uint8_t Value[Width];
+        bool Taken = false;
+    };
+    const RowRuns& RunsOf(int row);
+    RowRuns Runs[Height];
     // What each pixel value shows: the colour table through the palette
     // registers, kept up to date by every write to either.
     uint32_t ShownColours[256];
