@@ -1,0 +1,226 @@
+// The emulated adapter in time, in memory: port writes cost bus time, the
+// beam draws each line with the state it meets, and the host holds emulated
+// time to wall time when asked. The presenter's scaling is checked here too.
+#include <gtest/gtest.h>
+#include <stdint.h>
+#include <time.h>
+
+#include <vector>
+
+#include "palette/animate.h"
+#include "palette/sweeps.h"
+#include "platform/graph.h"
+#include "platform/host/host.h"
+#include "platform/host/scaler.h"
+#include "scene/bars.h"
+#include "scene/title.h"
+#include "tests/unit/support.h"
+
+namespace {
+
+using Host::DotsPerLine;
+using Host::DotsPerFrame;
+using Host::Vga;
+
+// Every frame the beam completes, kept whole.
+std::vector<std::vector<uint32_t>> Frames;
+void KeepFrame(const Vga&, const uint32_t* frame) { Frames.emplace_back(frame, frame + Vga::FramePixels); }
+
+uint32_t Argb(uint8_t r, uint8_t g, uint8_t b) {
+    return 0xFF000000u | uint32_t{Host::Expand6(r)} << 16 | uint32_t{Host::Expand6(g)} << 8 |
+           Host::Expand6(b);
+}
+
+class Beam : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Rig::ResetMachine();
+        Frames.clear();
+        Host::TheVga().OnFrame = KeepFrame;
+    }
+    void TearDown() override {
+        Host::TheVga().OnFrame = nullptr;
+        Host::TheVga().PortWriteDots = Host::PortWriteDotsOf1991;
+    }
+    // Lets the beam run until the frame in progress is complete.
+    static void FinishFrame() {
+        Vga& vga = Host::TheVga();
+        const uint64_t before = vga.FramesCompleted();
+        while (vga.FramesCompleted() == before) {
+            vga.Elapse(DotsPerLine);
+            vga.Scan();
+        }
+    }
+};
+
+// Graphics start, the whole screen is colour 75, and the beam is left at
+// dot `at` of a frame, which it then completes; then one colour-table write
+// through the graphics interface. The write ends its bus time 4 port writes
+// later, and the first line starting from then on shows the new colour.
+TEST_F(Beam, AColourWriteLandsOnTheLineItsEmulatedTimeGives) {
+    struct Case {
+        uint32_t portWriteDots;
+        uint64_t at;  // dots into the frame when the write starts
+    };
+    const Case cases[] = {
+        {0, 200 * DotsPerLine},        // halfway down, no bus time: from line 200
+        {0, 200 * DotsPerLine + 1},    // just after line 200 began: from 201
+        {252, 100 * DotsPerLine},      // 1008 dots later: from line 102
+        {800, 10 * DotsPerLine + 5},   // 3200 dots later: from line 15
+        {200, 398 * DotsPerLine},      // 800 dots later, as line 399 begins: from 399
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "bus " << c.portWriteDots << " at " << c.at);
+        SetUp();
+        Rig::StartVgaGraphics();
+        Vga& vga = Host::TheVga();
+        vga.PortWriteDots = c.portWriteDots;
+        SetFillStyle(SolidFill, 75);
+        Bar(0, 0, 319, 199);
+        FinishFrame();
+        // The beam has just drawn line 399; the next frame begins 49 lines on.
+        const uint64_t frameStart = vga.LineStart(0) + DotsPerFrame;
+        ASSERT_GT(frameStart, vga.Clock);
+        vga.Elapse(frameStart + c.at - vga.Clock);
+        const uint32_t before = Argb(0x1F, 0x3F, 0x37);  // entry 75 of the default table
+        const size_t frameIndex = Frames.size();
+        SetRGBPalette(75, 63, 0, 0);
+        const uint64_t landed = frameStart + c.at + 4ull * c.portWriteDots;
+        const int first = static_cast<int>((landed - frameStart + DotsPerLine - 1) / DotsPerLine);
+        FinishFrame();
+        ASSERT_GT(Frames.size(), frameIndex);
+        const std::vector<uint32_t>& frame = Frames[frameIndex];
+        for (int line = 0; line < Host::VisibleLines; ++line) {
+            const uint32_t expected = line < first ? before : Argb(63, 0, 0);
+            ASSERT_EQ(frame[line * Vga::Width + 160], expected) << "line " << line;
+            ASSERT_EQ(frame[line * Vga::Width], frame[line * Vga::Width + 319]) << "line " << line;
+        }
+    }
+}
+
+// Blanking and revealing the palette registers follow the same rule, as
+// does video memory, which costs no bus time; the text mode's lines are
+// black with the same timing.
+TEST_F(Beam, RegistersVideoMemoryAndTheTextModeMeetTheBeamWhereItStands) {
+    Rig::StartVgaGraphics();
+    Vga& vga = Host::TheVga();
+    SetFillStyle(SolidFill, 9);
+    Bar(0, 0, 319, 199);
+    FinishFrame();
+    const uint64_t frameStart = vga.LineStart(0) + DotsPerFrame;
+    vga.Elapse(frameStart + 100 * DotsPerLine - vga.Clock);
+    SetPalette(9, 0);  // 3 port writes; the register takes its value with the second
+    const int blankedFrom = static_cast<int>((100 * DotsPerLine + 2 * vga.PortWriteDots + DotsPerLine - 1) / DotsPerLine);
+    vga.Elapse(frameStart + 300 * DotsPerLine - vga.Clock);
+    SetFillStyle(SolidFill, 0);
+    Bar(0, 160, 319, 199);  // rows 160..199 are lines 320..399
+    FinishFrame();
+    const std::vector<uint32_t>& frame = Frames.back();
+    const uint32_t blue = Argb(0x15, 0x15, 0x3F), black = Argb(0, 0, 0);
+    for (int line = 0; line < Host::VisibleLines; ++line)
+        ASSERT_EQ(frame[line * Vga::Width + 5], line < blankedFrom ? blue : black) << "line " << line;
+
+    vga.SetMode(0x03);  // the 80x25 text mode
+    vga.Elapse(2 * DotsPerFrame);
+    vga.Scan();
+    for (uint32_t pixel : Frames.back()) ASSERT_EQ(pixel, 0xFF000000u);
+    EXPECT_EQ(Frames.size(), 4u);  // one before, one after, two of text: one frame per 449 lines
+}
+
+// The scene's drawing and its reveal cost little bus time, and a mode set
+// leaves the beam in the vertical blanking: every frame before the reveal is
+// black, and the first one after shows the whole scene at once.
+TEST_F(Beam, TheFirstFrameAfterTheRevealShowsTheWholeScene) {
+    Rig::StartVgaGraphics();
+    DrawBars();
+    DrawTitle();
+    RevealPalette();
+    Vga& vga = Host::TheVga();
+    EXPECT_TRUE(Frames.empty()) << "the scene took more than the vertical blanking";
+    FinishFrame();
+    std::vector<uint32_t> screen(Vga::Width * Vga::Height);
+    vga.RenderScreen(screen.data());
+    ASSERT_EQ(Frames.size(), 1u);
+    for (int line = 0; line < Host::VisibleLines; ++line)
+        for (int x = 0; x < Vga::Width; ++x)
+            ASSERT_EQ(Frames[0][line * Vga::Width + x], screen[(line / 2) * Vga::Width + x])
+                << "line " << line << " x " << x;
+}
+
+// Paced to wall time, the animation's emulated time never runs more than
+// the slack ahead of wall time, nor falls far behind, and over the run the
+// two clocks agree.
+TEST_F(Beam, PacedEmulatedTimeStaysWithWallTime) {
+    Host::Script script;
+    script.PaceToWallTime = true;
+    Rig::ResetMachine(script);
+    Host::TheVga().OnFrame = nullptr;
+    Rig::StartVgaGraphics();
+    DrawBars();
+    RevealPalette();
+    Red = Green = Blue = 2000;
+    auto wallNs = [] {
+        timespec t;
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    const Vga& vga = Host::TheVga();
+    const int64_t wallStart = wallNs();
+    const uint64_t clockStart = vga.Clock;
+    int64_t most = INT64_MIN, least = INT64_MAX;
+    while (wallNs() - wallStart < 150000000) {
+        SweepPalette(true, true, 1);
+        const int64_t lead = Host::EmulatedLeadNs();
+        most = lead > most ? lead : most;
+        least = lead < least ? lead : least;
+    }
+    EXPECT_LE(most, 6000000) << "more than the slack ahead";
+    EXPECT_GE(least, -50000000) << "fell far behind";
+    const int64_t emulated = static_cast<int64_t>(Host::DotsToNs(vga.Clock - clockStart));
+    EXPECT_NEAR(static_cast<double>(emulated), static_cast<double>(wallNs() - wallStart), 20e6);
+}
+
+// Whole multiples repeat pixels; other sizes blend only two neighbouring
+// pixels, only at their boundary, and keep every flat area exact.
+TEST(Scaler, WholeMultiplesRepeatAndOtherSizesBlendOnlyAtEdges) {
+    std::vector<uint32_t> frame(Host::Scaler::FrameWidth * Host::Scaler::FrameLines);
+    for (int line = 0; line < Host::Scaler::FrameLines; ++line)
+        for (int x = 0; x < Host::Scaler::FrameWidth; ++x)
+            frame[line * 320 + x] = (x / 40 + line / 50) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
+    struct Size {
+        int width, height;
+        bool whole;
+    };
+    for (const Size s : {Size{640, 800, true}, Size{1280, 960, false}, Size{1440, 1080, false},
+                         Size{333, 250, false}}) {
+        SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
+        Host::Scaler scaler;
+        scaler.Resize(s.width, s.height);
+        std::vector<uint32_t> out(static_cast<size_t>(s.width) * s.height);
+        scaler.Draw(frame.data(), out.data(), s.width);
+        int blended = 0;
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                const uint32_t p = out[static_cast<size_t>(y) * s.width + x];
+                const int sx = x * 320 / s.width, sy = y * 400 / s.height;
+                if (p != 0xFFFFFFFFu && p != 0xFF000000u) {
+                    ++blended;
+                    ASSERT_EQ(p & 0xFF, (p >> 8) & 0xFF);  // grey: a mix of the two
+                } else if (s.whole) {
+                    ASSERT_EQ(p, frame[sy * 320 + sx]);
+                }
+            }
+        if (s.whole) {
+            EXPECT_EQ(blended, 0);
+        }
+        // Blends stand only along the 7 vertical and 7 horizontal edges,
+        // at most two pixels deep.
+        EXPECT_LE(blended, 2 * (7 * s.height + 7 * s.width));
+    }
+    const Host::PictureRect wide = Host::FitPicture(1920, 1080);
+    EXPECT_EQ((std::vector<int>{wide.X, wide.Y, wide.Width, wide.Height}), (std::vector<int>{240, 0, 1440, 1080}));
+    const Host::PictureRect tall = Host::FitPicture(1280, 1024);
+    EXPECT_EQ((std::vector<int>{tall.X, tall.Y, tall.Width, tall.Height}), (std::vector<int>{0, 32, 1280, 960}));
+}
+
+}  // namespace
