@@ -5,6 +5,7 @@
 // key was found.
 //
 //   morventil-capture --time HH:MM:SS.hh [--sweeps N] [--log FILE] [--png FILE]
+//                     [--frames DIR --seconds S]
 //
 //   --time    the time of day the clock reads when the animation seeds its
 //             generator (required)
@@ -15,12 +16,21 @@
 //             blue" in decimal, the values as the program passed them
 //   --png     the 320x200 screen as it showed when the key was found, each
 //             pixel through the palette registers and the colour table
+//   --frames  every frame the beam drew in the first S seconds of emulated
+//             time (--seconds, required with it), with the 1991 bus time:
+//             DIR/frame-00001.png and on, each 400-line frame scaled to 4:3
+//             at 640x480 as the window shows it, and DIR/morventil.webp, the
+//             same frames as an animation at the beam's 70 frames a second.
+//             The run ends after those S seconds unless --sweeps ends it first.
+//   --seconds S, a decimal number of seconds above 0 and at most 600
 //
 // Exit status: the program's own exit code; 2 for a malformed command line
 // (one line on standard error, nothing written); 3 when an output file
 // cannot be written (one line on standard error naming it).
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -30,8 +40,10 @@
 
 #include "app/morventil.h"
 #include "platform/host/host.h"
+#include "platform/host/scaler.h"
 #include "tools/options.h"
 #include "tools/png_writer.h"
+#include "tools/webp_writer.h"
 
 namespace {
 
@@ -43,6 +55,9 @@ struct Settings {
     uint32_t Sweeps = 1;
     std::string LogPath;
     std::string PngPath;
+    bool SweepsGiven = false;
+    std::string FramesDir;
+    double Seconds = 0;
 };
 
 Settings Chosen;
@@ -71,8 +86,39 @@ void CaptureScreen() {
         OutputFault(Chosen.PngPath, error);
 }
 
+// The frames: 4:3 at 640x480, numbered PNGs and one animation.
+constexpr int FrameWidth = 640, FrameHeight = 480;
+Host::Scaler FrameScaler;
+Tools::AnimatedWebp* Animation = nullptr;
+uint64_t FramesWritten = 0;
+
+int FrameMs(uint64_t frame) { return static_cast<int>(frame * 1000 * Host::DotsPerFrame / Host::DotsPerSecond); }
+
+void WriteFrame(const Host::Vga& vga, const uint32_t* frame) {
+    if (OutputFailed || Host::DotsToNs(vga.Clock) > static_cast<uint64_t>(Chosen.Seconds * 1e9)) {
+        // Past the time asked for: the key ends the run at the next poll.
+        if (Host::KeystrokesQueued() == 0) Host::PushKeystroke(0x1C0D);
+        return;
+    }
+    std::vector<uint32_t> picture(FrameWidth * FrameHeight);
+    FrameScaler.Draw(frame, picture.data(), FrameWidth);
+    char name[32];
+    snprintf(name, sizeof name, "/frame-%05llu.png", static_cast<unsigned long long>(FramesWritten + 1));
+    const std::string path = Chosen.FramesDir + name;
+    std::string error;
+    if (!Tools::WritePng(path, FrameWidth, FrameHeight, picture.data(), error)) return OutputFault(path, error);
+    if (!Animation->Add(picture.data(), FrameMs(FramesWritten), error))
+        return OutputFault(Chosen.FramesDir + "/morventil.webp", error);
+    ++FramesWritten;
+}
+
 // The process ends right after this with _exit, so every file is closed here.
 void Finish(uint8_t) {
+    if (Animation != nullptr && !OutputFailed) {
+        std::string error;
+        const std::string path = Chosen.FramesDir + "/morventil.webp";
+        if (!Animation->Write(path, FrameMs(FramesWritten), error)) OutputFault(path, error);
+    }
     if (Log != nullptr) {
         const bool faulted = ferror(Log) != 0;
         const bool closed = fclose(Log) == 0;
@@ -85,7 +131,7 @@ void Finish(uint8_t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::array<Tools::Option, 4> options = {{
+    const std::array<Tools::Option, 6> options = {{
         {"--time", "HH:MM:SS.hh", true,
          [](std::string_view v) {
              const auto time = Tools::ParseTimeOfDay(v);
@@ -96,12 +142,25 @@ int main(int argc, char** argv) {
          [](std::string_view v) {
              const auto count = Tools::ParseCount(v);
              if (count) Chosen.Sweeps = *count;
+             Chosen.SweepsGiven = true;
              return count.has_value();
          }},
         {"--log", "FILE", false, Tools::IntoPath(Chosen.LogPath)},
         {"--png", "FILE", false, Tools::IntoPath(Chosen.PngPath)},
+        {"--frames", "DIR", false, Tools::IntoPath(Chosen.FramesDir)},
+        {"--seconds", "seconds above 0, at most 600", false,
+         [](std::string_view v) {
+             // Digits with at most one point: no sign, no exponent, no spaces.
+             const bool plain = !v.empty() && v.find_first_not_of("0123456789.") == v.npos &&
+                                v.find('.') == v.rfind('.') && v != ".";
+             Chosen.Seconds = plain ? strtod(std::string(v).c_str(), nullptr) : 0;
+             return plain && Chosen.Seconds > 0 && Chosen.Seconds <= 600;
+         }},
     }};
-    if (const auto fault = Tools::ParseOptions(argc, argv, options)) {
+    auto fault = Tools::ParseOptions(argc, argv, options);
+    if (!fault && Chosen.FramesDir.empty() != (Chosen.Seconds == 0))
+        fault = Chosen.FramesDir.empty() ? "--seconds needs --frames (DIR)" : "--frames needs --seconds (seconds above 0, at most 600)";
+    if (fault) {
         Complain(*fault);
         return UsageStatus;
     }
@@ -115,11 +174,22 @@ int main(int argc, char** argv) {
         setvbuf(Log, nullptr, _IOFBF, 1 << 16);
     }
 
+    if (!Chosen.FramesDir.empty()) {
+        if (mkdir(Chosen.FramesDir.c_str(), 0777) != 0 && errno != EEXIST) {
+            Complain("cannot write " + Chosen.FramesDir + ": " + strerror(errno));
+            return OutputStatus;
+        }
+        FrameScaler.Resize(FrameWidth, FrameHeight);
+        Animation = new Tools::AnimatedWebp(FrameWidth, FrameHeight);
+        Host::TheVga().OnFrame = WriteFrame;
+    }
+
     Host::Script script;
     script.Time = Chosen.Time;
     // The poll runs once after each sweep, so the keystroke that arrives just
-    // before poll N is first reported after sweep N.
-    script.KeyAtPoll = Chosen.Sweeps;
+    // before poll N is first reported after sweep N. Frames alone end the run
+    // by time instead.
+    script.KeyAtPoll = Chosen.FramesDir.empty() || Chosen.SweepsGiven ? Chosen.Sweeps : 0;
     if (Log != nullptr) script.OnColourEntry = LogColourEntry;
     script.OnKeyFound = CaptureScreen;
     script.BeforeExit = Finish;
