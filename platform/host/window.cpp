@@ -98,15 +98,17 @@ void Open() {
     // SDL would otherwise route it through an OpenGL texture, which without
     // a graphics card is a software rasteriser costing more than the picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Made at the desktop's own size: where no window manager takes the
-    // window to full screen (a bare X server), it still covers the screen.
+    // Made borderless at the desktop's own size, which window managers take
+    // as full screen and which covers a bare X server's screen too. SDL's
+    // desktop full screen is not asked for: SDL then waits up to 100 ms for
+    // the window manager's answer on opening and again on closing, and with
+    // no window manager (Xvfb) the answer never comes.
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
         desktop.w = 1280;
         desktop.h = 960;
     }
-    TheWindow = SDL_CreateWindow("Morventil", 0, 0, desktop.w, desktop.h,
-                                 SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    TheWindow = SDL_CreateWindow("Morventil", 0, 0, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
     if (TheWindow == nullptr) return;
     SDL_ShowCursor(SDL_DISABLE);
     SDL_DisplayMode mode;
