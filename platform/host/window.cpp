@@ -1,6 +1,8 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
@@ -14,7 +16,7 @@ namespace Host::Window {
 namespace {
 
 enum class Probe { NotAsked, Present, Absent };
-Probe Display = Probe::NotAsked;
+Probe DisplayProbe = Probe::NotAsked;
 
 SDL_Window* TheWindow = nullptr;
 Presenter ThePresenter;
@@ -67,11 +69,35 @@ void PumpEvents() {
     while (SDL_PollEvent(&event)) Take(event);
 }
 
+// Whether a window manager looks after the display. On X11 one announces
+// itself on the root window (_NET_SUPPORTING_WM_CHECK); the other displays
+// SDL drives (Wayland, KMSDRM) always place full-screen windows themselves.
+bool WindowManagerRunning() {
+    if (strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return true;
+    Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr) return false;
+    bool running = false;
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type,
+                               &format, &count, &after, &data) == Success) {
+            running = type == XA_WINDOW && count == 1;
+            if (data != nullptr) XFree(data);
+        }
+    }
+    XCloseDisplay(x);
+    return running;
+}
+
 }  // namespace
 
 bool DisplayPresent() {
-    if (Display == Probe::NotAsked) {
-        Display = Probe::Absent;
+    if (DisplayProbe == Probe::NotAsked) {
+        DisplayProbe = Probe::Absent;
         // The run's own handlers stay in charge of SIGINT and SIGTERM.
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         // Only the drivers of a real display are tried, never SDL's offscreen
@@ -82,14 +108,14 @@ bool DisplayPresent() {
             for (const char* driver : drivers) {
                 if (strcmp(driver, "wayland") == 0 && getenv("XDG_RUNTIME_DIR") == nullptr) continue;
                 if (SDL_VideoInit(driver) == 0) {
-                    Display = Probe::Present;
+                    DisplayProbe = Probe::Present;
                     break;
                 }
             }
-            if (Display == Probe::Absent) SDL_Quit();
+            if (DisplayProbe == Probe::Absent) SDL_Quit();
         }
     }
-    return Display == Probe::Present;
+    return DisplayProbe == Probe::Present;
 }
 
 void Open() {
@@ -98,17 +124,19 @@ void Open() {
     // SDL would otherwise route it through an OpenGL texture, which without
     // a graphics card is a software rasteriser costing more than the picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Made borderless at the desktop's own size, which window managers take
-    // as full screen and which covers a bare X server's screen too. SDL's
-    // desktop full screen is not asked for: SDL then waits up to 100 ms for
-    // the window manager's answer on opening and again on closing, and with
-    // no window manager (Xvfb) the answer never comes.
+    // Full screen at the desktop's own size. Under a window manager that is
+    // SDL's desktop full screen. A bare X server (Xvfb) has no window manager
+    // to grant it, and SDL would wait 100 ms for the answer on opening and on
+    // closing; there a borderless window of the screen's size is the same
+    // picture at once.
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
         desktop.w = 1280;
         desktop.h = 960;
     }
-    TheWindow = SDL_CreateWindow("Morventil", 0, 0, desktop.w, desktop.h, SDL_WINDOW_BORDERLESS);
+    Uint32 flags = SDL_WINDOW_BORDERLESS;
+    if (WindowManagerRunning()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    TheWindow = SDL_CreateWindow("Morventil", 0, 0, desktop.w, desktop.h, flags);
     if (TheWindow == nullptr) return;
     SDL_ShowCursor(SDL_DISABLE);
     SDL_DisplayMode mode;
