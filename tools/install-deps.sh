@@ -3,7 +3,7 @@
 # and that are not there yet. Uses sudo when not run as root.
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev console-data libpng-dev libwebp-dev libxtst-dev
+packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxext-dev libxrender-dev console-data libpng-dev libwebp-dev libxtst-dev
           libgtest-dev libgmock-dev libbenchmark-dev)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(xvfb xauth xdotool x11-utils imagemagick dosbox)

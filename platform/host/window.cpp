@@ -1,11 +1,20 @@
 #include "platform/host/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrender.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <time.h>
+
+#include <algorithm>
+#include <cmath>
 
 #include "platform/host/host.h"
 #include "platform/host/scaler.h"
@@ -207,14 +216,298 @@ void WaitForEvents(uint64_t ns) {
 
 namespace Host {
 
-bool Presenter::Attach(SDL_Window* window) {
+// The X server's route. The frame is copied into one of two shared-memory
+// images and put into a 320x400 pixmap; the server then scales the pixmap
+// each pixel repeated to the nearest whole multiple of the frame (an
+// intermediate pixmap), and from there bilinearly to the picture's rectangle
+// in the window, so the picture keeps crisp pixels at any window size. The
+// letterbox is filled black around it. Requests only go out (XFlush); the
+// server is waited for only when the image about to be reused might still be
+// read, which with two images means the server is a whole refresh behind.
+struct Presenter::ServerSide {
+    static constexpr int Width = Scaler::FrameWidth;
+    static constexpr int Lines = Scaler::FrameLines;
+
+    // A shared-memory image the frame is copied into, and the request that
+    // last put it into the frame's pixmap: once the server has got that far,
+    // the image is free again.
+    struct Upload {
+        XShmSegmentInfo Segment{};
+        XImage* Image = nullptr;
+        unsigned long PutRequest = 0;
+        bool Put = false;
+        bool Attached = false;  // the server holds the segment
+        bool Removed = false;   // the segment is marked for removal
+    };
+
+    Display* X = nullptr;
+    ::Window Target = 0;
+    Picture WindowPicture = 0;
+    Pixmap FramePixmap = 0;       // the frame as uploaded
+    Picture FramePicture = 0;
+    Pixmap RepeatedPixmap = 0;    // the frame at the whole multiple
+    Picture RepeatedPicture = 0;
+    GC Copy = nullptr;
+    Upload Uploads[2];
+    int NextUpload = 0;
+    int WindowWidth = -1, WindowHeight = -1;
+    PictureRect PictureArea{};
+    int RepeatX = 1, RepeatY = 1;
+    bool Direct = false;  // the picture is the whole multiple itself: one step
+    unsigned long Waits = 0;  // times the server had to be waited for
+
+    bool Open(SDL_Window* window);
+    void Close();
+    void Resize(int width, int height);
+    void Show(const uint32_t* frame);
+    void FillLetterbox(bool whole);
+    void WaitUntilFree(Upload& upload);
+};
+
+namespace {
+
+bool XErrorSeen = false;
+int NoteXError(Display*, XErrorEvent*) {
+    XErrorSeen = true;
+    return 0;
+}
+
+XTransform Scaling(double x, double y) {
+    XTransform t{};
+    t.matrix[0][0] = XDoubleToFixed(x);
+    t.matrix[1][1] = XDoubleToFixed(y);
+    t.matrix[2][2] = XDoubleToFixed(1);
+    return t;
+}
+
+// The whole multiple an axis is first repeated to, as the CPU scaler has it.
+int Multiple(int output, int source) {
+    return std::max(1, static_cast<int>(std::lround(double(output) / source)));
+}
+
+}  // namespace
+
+bool Presenter::ServerSide::Open(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    X = info.info.x11.display;
+    Target = info.info.x11.window;
+    int event = 0, error = 0, major = 0, minor = 0;
+    Bool sharedPixmaps = False;
+    // RENDER 0.10 for edge padding (RepeatPad) and the named filters.
+    if (!XRenderQueryExtension(X, &event, &error) || !XRenderQueryVersion(X, &major, &minor) ||
+        (major == 0 && minor < 10) || !XShmQueryVersion(X, &major, &minor, &sharedPixmaps))
+        return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(X, Target, &attributes)) return false;
+    const XRenderPictFormat* windowFormat = XRenderFindVisualFormat(X, attributes.visual);
+    const XRenderPictFormat* frameFormat = XRenderFindStandardFormat(X, PictStandardRGB24);
+    if (windowFormat == nullptr || frameFormat == nullptr) return false;
+
+    // The frame's pixels (0xFFRRGGBB in this machine's order) go into the
+    // images as they are: the server must take 32-bit pixels, low byte first.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "frames are copied as they are");
+    for (Upload& u : Uploads) {
+        u.Segment.shmid = -1;
+        u.Image = XShmCreateImage(X, attributes.visual, 24, ZPixmap, nullptr, &u.Segment, Width, Lines);
+        if (u.Image == nullptr) return false;
+        if (u.Image->bits_per_pixel != 32 || u.Image->byte_order != LSBFirst ||
+            u.Image->bytes_per_line != Width * 4) {
+            // The server's layout differs from the frame's: not this route.
+            XDestroyImage(u.Image);
+            u.Image = nullptr;
+            return false;
+        }
+        u.Segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(u.Image->bytes_per_line) * Lines,
+                                 IPC_CREAT | 0600);
+        if (u.Segment.shmid < 0) return false;
+        u.Segment.shmaddr = u.Image->data = static_cast<char*>(shmat(u.Segment.shmid, nullptr, 0));
+        if (u.Segment.shmaddr == reinterpret_cast<char*>(-1)) {
+            u.Segment.shmaddr = u.Image->data = nullptr;
+            return false;
+        }
+        u.Segment.readOnly = True;
+    }
+    // Attaching fails on a server that cannot see this machine's memory; the
+    // answer is waited for once, here. Once the server holds the segments
+    // they are marked for removal, so they go with the last detach even if
+    // the process dies.
+    XErrorSeen = false;
+    XErrorHandler previous = XSetErrorHandler(NoteXError);
+    for (Upload& u : Uploads) XShmAttach(X, &u.Segment);
+    XSync(X, False);
+    XSetErrorHandler(previous);
+    for (Upload& u : Uploads) {
+        shmctl(u.Segment.shmid, IPC_RMID, nullptr);
+        u.Removed = true;
+        u.Attached = !XErrorSeen;
+    }
+    if (XErrorSeen) return false;
+
+    FramePixmap = XCreatePixmap(X, Target, Width, Lines, 24);
+    FramePicture = XRenderCreatePicture(X, FramePixmap, frameFormat, 0, nullptr);
+    XRenderSetPictureFilter(X, FramePicture, FilterNearest, nullptr, 0);
+    Copy = XCreateGC(X, FramePixmap, 0, nullptr);
+    WindowPicture = XRenderCreatePicture(X, Target, windowFormat, 0, nullptr);
+    WindowWidth = WindowHeight = -1;
+    NextUpload = 0;
+    return true;
+}
+
+void Presenter::ServerSide::Close() {
+    if (X == nullptr) return;
+    if (WindowPicture) XRenderFreePicture(X, WindowPicture);
+    if (RepeatedPicture) XRenderFreePicture(X, RepeatedPicture);
+    if (RepeatedPixmap) XFreePixmap(X, RepeatedPixmap);
+    if (FramePicture) XRenderFreePicture(X, FramePicture);
+    if (FramePixmap) XFreePixmap(X, FramePixmap);
+    if (Copy) XFreeGC(X, Copy);
+    for (Upload& u : Uploads)
+        if (u.Attached) XShmDetach(X, &u.Segment);
+    // The server lets go of the segments before they are unmapped here.
+    XSync(X, False);
+    for (Upload& u : Uploads) {
+        if (u.Image != nullptr && u.Segment.shmid >= 0 && !u.Removed) shmctl(u.Segment.shmid, IPC_RMID, nullptr);
+        if (u.Segment.shmaddr != nullptr) shmdt(u.Segment.shmaddr);
+        if (u.Image != nullptr) {
+            u.Image->data = nullptr;
+            XDestroyImage(u.Image);
+        }
+    }
+    *this = ServerSide();
+}
+
+void Presenter::ServerSide::Resize(int width, int height) {
+    WindowWidth = width;
+    WindowHeight = height;
+    PictureArea = FitPicture(std::max(width, 1), std::max(height, 1));
+    RepeatX = Multiple(PictureArea.Width, Width);
+    RepeatY = Multiple(PictureArea.Height, Lines);
+    const int repeatedWidth = Width * RepeatX, repeatedHeight = Lines * RepeatY;
+    Direct = repeatedWidth == PictureArea.Width && repeatedHeight == PictureArea.Height;
+    if (RepeatedPicture) XRenderFreePicture(X, RepeatedPicture);
+    if (RepeatedPixmap) XFreePixmap(X, RepeatedPixmap);
+    RepeatedPicture = 0;
+    RepeatedPixmap = 0;
+    // Window pixels back to frame pixels, for each pixel's centre.
+    XTransform toFrame = Scaling(1.0 / RepeatX, 1.0 / RepeatY);
+    XRenderSetPictureTransform(X, FramePicture, &toFrame);
+    if (Direct) return;
+    RepeatedPixmap = XCreatePixmap(X, Target, repeatedWidth, repeatedHeight, 24);
+    // Past its edges the repeated frame carries on with its edge pixels, so
+    // the blend at the picture's border takes in no black.
+    XRenderPictureAttributes pad{};
+    pad.repeat = RepeatPad;
+    RepeatedPicture = XRenderCreatePicture(X, RepeatedPixmap, XRenderFindStandardFormat(X, PictStandardRGB24),
+                                           CPRepeat, &pad);
+    XRenderSetPictureFilter(X, RepeatedPicture, FilterBilinear, nullptr, 0);
+    XTransform toRepeated =
+        Scaling(double(repeatedWidth) / PictureArea.Width, double(repeatedHeight) / PictureArea.Height);
+    XRenderSetPictureTransform(X, RepeatedPicture, &toRepeated);
+}
+
+void Presenter::ServerSide::FillLetterbox(bool whole) {
+    static const XRenderColor black{0, 0, 0, 0xFFFF};
+    if (whole) {
+        XRenderFillRectangle(X, PictOpSrc, WindowPicture, &black, 0, 0, std::max(WindowWidth, 1),
+                             std::max(WindowHeight, 1));
+        return;
+    }
+    const PictureRect& p = PictureArea;
+    XRectangle bars[4];
+    int n = 0;
+    if (p.Y > 0) bars[n++] = {0, 0, static_cast<unsigned short>(WindowWidth), static_cast<unsigned short>(p.Y)};
+    const int below = WindowHeight - p.Y - p.Height;
+    if (below > 0)
+        bars[n++] = {0, static_cast<short>(p.Y + p.Height), static_cast<unsigned short>(WindowWidth),
+                     static_cast<unsigned short>(below)};
+    if (p.X > 0)
+        bars[n++] = {0, static_cast<short>(p.Y), static_cast<unsigned short>(p.X), static_cast<unsigned short>(p.Height)};
+    const int right = WindowWidth - p.X - p.Width;
+    if (right > 0)
+        bars[n++] = {static_cast<short>(p.X + p.Width), static_cast<short>(p.Y), static_cast<unsigned short>(right),
+                     static_cast<unsigned short>(p.Height)};
+    if (n > 0) XRenderFillRectangles(X, PictOpSrc, WindowPicture, &black, bars, n);
+}
+
+void Presenter::ServerSide::WaitUntilFree(Upload& upload) {
+    if (!upload.Put) return;
+    // The server has read the image once it has handled the put; the
+    // completion event it sends back (which SDL takes and ignores) tells
+    // Xlib how far the server has got.
+    auto handled = [&] { return static_cast<long>(LastKnownRequestProcessed(X) - upload.PutRequest) >= 0; };
+    if (handled()) return;
+    XEventsQueued(X, QueuedAfterReading);
+    if (handled()) return;
+    ++Waits;
+    XSync(X, False);
+}
+
+void Presenter::ServerSide::Show(const uint32_t* frame) {
+    if (frame == nullptr) {
+        FillLetterbox(true);
+        XFlush(X);
+        return;
+    }
+    Upload& u = Uploads[NextUpload];
+    NextUpload ^= 1;
+    WaitUntilFree(u);
+    memcpy(u.Image->data, frame, static_cast<size_t>(Width) * Lines * 4);
+    u.PutRequest = NextRequest(X);
+    u.Put = true;
+    XShmPutImage(X, FramePixmap, Copy, u.Image, 0, 0, 0, 0, Width, Lines, True);
+    const PictureRect& p = PictureArea;
+    if (Direct) {
+        XRenderComposite(X, PictOpSrc, FramePicture, None, WindowPicture, 0, 0, 0, 0, p.X, p.Y, p.Width,
+                         p.Height);
+    } else {
+        XRenderComposite(X, PictOpSrc, FramePicture, None, RepeatedPicture, 0, 0, 0, 0, 0, 0, Width * RepeatX,
+                         Lines * RepeatY);
+        XRenderComposite(X, PictOpSrc, RepeatedPicture, None, WindowPicture, 0, 0, 0, 0, p.X, p.Y, p.Width,
+                         p.Height);
+    }
+    // The letterbox is filled with every frame: it costs the server little,
+    // and whatever covered or exposed the window is put right at the next one.
+    FillLetterbox(false);
+    XFlush(X);
+}
+
+Presenter::Presenter() : Server(new ServerSide) {}
+
+Presenter::~Presenter() {
+    Attach(nullptr);
+    delete Server;
+}
+
+bool Presenter::Attach(SDL_Window* window, Route wanted) {
+    if (Taken == Route::XRender) Server->Close();
     Window = window;
     Surface = nullptr;
-    return Window != nullptr && SDL_GetWindowSurface(Window) != nullptr;
+    Taken = Route::Unattached;
+    if (Window == nullptr) return false;
+    if (wanted == Route::XRender) {
+        if (Server->Open(Window)) {
+            Taken = Route::XRender;
+            return true;
+        }
+        Server->Close();
+    }
+    if (SDL_GetWindowSurface(Window) == nullptr) return false;
+    Taken = Route::Surface;
+    return true;
 }
 
 void Presenter::Present(const uint32_t* frame) {
-    if (Window == nullptr) return;
+    if (Taken == Route::Surface) PresentOnSurface(frame);
+    if (Taken != Route::XRender) return;
+    int width = 0, height = 0;
+    SDL_GetWindowSize(Window, &width, &height);  // kept up to date from the window's events
+    if (width != Server->WindowWidth || height != Server->WindowHeight) Server->Resize(width, height);
+    Server->Show(frame);
+}
+
+void Presenter::PresentOnSurface(const uint32_t* frame) {
     SDL_Surface* surface = SDL_GetWindowSurface(Window);  // a new one after a resize
     if (surface == nullptr) return;
     const PictureRect picture = FitPicture(surface->w, surface->h);

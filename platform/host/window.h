@@ -40,17 +40,41 @@ void WaitForEvents(uint64_t ns);
 
 namespace Host {
 
-// Puts the beam's frames on a window's surface: the 4:3 picture centred,
-// letterboxed in black. Everything runs on the thread that owns the window.
+// Puts the beam's frames on a window: the 4:3 picture centred, letterboxed in
+// black. On X11 with the RENDER and MIT-SHM extensions only the 320x400 frame
+// goes to the X server, which scales it; elsewhere (Wayland, KMSDRM, an X
+// server without them) the frame is scaled here onto SDL's window surface.
+// Everything runs on the thread that owns the window.
 class Presenter {
 public:
-    // The window to show on (null: none). False when it has no surface.
-    bool Attach(SDL_Window* window);
+    enum class Route {
+        Unattached,
+        XRender,  // frame uploaded through shared memory, scaled by the X server
+        Surface,  // scaled here, onto SDL's window surface
+    };
+
+    Presenter();
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    // The window to show on (null: none, releasing what the last one held).
+    // The X server's route is taken where it is there, unless only the
+    // surface is wanted. False when the window can be drawn on neither way.
+    bool Attach(SDL_Window* window, Route wanted = Route::XRender);
     // Shows a frame of 400 lines of 320 pixels; null shows black.
     void Present(const uint32_t* frame);
+    Route Using() const { return Taken; }
 
 private:
+    void PresentOnSurface(const uint32_t* frame);
+
     SDL_Window* Window = nullptr;
+    Route Taken = Route::Unattached;
+    // The X server's route: its pictures, pixmaps and shared memory.
+    struct ServerSide;
+    ServerSide* Server;
+    // The surface's route.
     void* Surface = nullptr;  // the surface the letterbox was cleared on
     Scaler Scale;
     std::vector<uint32_t> Converted;
