@@ -272,11 +272,16 @@ int NoteXError(Display*, XErrorEvent*) {
     return 0;
 }
 
+// Rounded to the nearest 1/65536 (XDoubleToFixed truncates): the error
+// grows with each pixel across the picture, and a blend half-way between two
+// pixels would drift a few levels by the far edge.
+XFixed Fixed(double v) { return static_cast<XFixed>(std::lround(v * 65536)); }
+
 XTransform Scaling(double x, double y) {
     XTransform t{};
-    t.matrix[0][0] = XDoubleToFixed(x);
-    t.matrix[1][1] = XDoubleToFixed(y);
-    t.matrix[2][2] = XDoubleToFixed(1);
+    t.matrix[0][0] = Fixed(x);
+    t.matrix[1][1] = Fixed(y);
+    t.matrix[2][2] = Fixed(1);
     return t;
 }
 
@@ -513,11 +518,14 @@ void Presenter::PresentOnSurface(const uint32_t* frame) {
     const PictureRect picture = FitPicture(surface->w, surface->h);
     const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
                         surface->format->Gmask == 0x00FF00 && surface->format->Bmask == 0x0000FF;
-    if (surface != Surface || picture.Width != Scale.Width() || picture.Height != Scale.Height() ||
-        frame == nullptr) {
-        // A new surface: the letterbox is cleared once, then only the picture is drawn.
+    // A new surface (after a resize it may come at the old one's address):
+    // the letterbox is cleared and shown once, then only the picture is drawn.
+    const bool fresh = surface != Surface || surface->w != SurfaceWidth || surface->h != SurfaceHeight;
+    if (fresh || frame == nullptr) {
         SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
         Surface = surface;
+        SurfaceWidth = surface->w;
+        SurfaceHeight = surface->h;
         Scale.Resize(picture.Width, picture.Height);
         if (frame == nullptr) {
             SDL_UpdateWindowSurface(Window);
@@ -540,7 +548,10 @@ void Presenter::PresentOnSurface(const uint32_t* frame) {
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     const SDL_Rect rect{picture.X, picture.Y, picture.Width, picture.Height};
-    SDL_UpdateWindowSurfaceRects(Window, &rect, 1);
+    if (fresh)
+        SDL_UpdateWindowSurface(Window);
+    else
+        SDL_UpdateWindowSurfaceRects(Window, &rect, 1);
 }
 
 }  // namespace Host

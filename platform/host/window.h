@@ -75,7 +75,8 @@ private:
     struct ServerSide;
     ServerSide* Server;
     // The surface's route.
-    void* Surface = nullptr;  // the surface the letterbox was cleared on
+    void* Surface = nullptr;  // the surface the letterbox was cleared on, and its size
+    int SurfaceWidth = 0, SurfaceHeight = 0;
     Scaler Scale;
     std::vector<uint32_t> Converted;
 };
