@@ -6,14 +6,22 @@
 //                    also draws the 26 lines it crosses
 //   DrawFrame        the beam drawing one whole 400-line frame of the scene
 //   ScaleFrame       one frame scaled to the 1280x960 picture, in memory
-//   PresentFrame     one frame scaled onto a hidden window's surface and
-//                    handed to the display (SDL's offscreen driver when there
-//                    is no display)
+//   PresentFrame     one frame handed to a 1280x1024 window the way the
+//                    program shows it: route:1 uploads the 320x400 frame for
+//                    the X server to scale (on X11 with RENDER and MIT-SHM),
+//                    route:2 scales it here onto SDL's window surface. shown:0
+//                    on a hidden window, what this process spends; shown:1 on
+//                    a shown one, waiting for the X server each time, so the
+//                    server's scaling is in the (wall) time. SDL's offscreen
+//                    driver, and only the surface, when there is no display.
 //
 // The clock runs free: nothing is paced to wall time.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 #include "palette/sweeps.h"
@@ -99,26 +107,49 @@ void ScaleFrame(benchmark::State& state) {
 }
 BENCHMARK(ScaleFrame);
 
+// A hidden window stays off the screen, so the X server draws nothing on it;
+// a shown one gets the whole picture, and the loop then waits for the server
+// each time so that its work is timed too (wall time).
 void PresentFrame(benchmark::State& state) {
     const std::vector<uint32_t> frame = AnimatedFrame();
+    const auto route = static_cast<Host::Presenter::Route>(state.range(0));
+    const bool shown = state.range(1) != 0;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 1024, SDL_WINDOW_HIDDEN);
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 1024,
+                                          shown ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_HIDDEN);
     Host::Presenter presenter;
-    if (window == nullptr || !presenter.Attach(window)) {
+    if (window == nullptr || !presenter.Attach(window, route)) {
         state.SkipWithError(SDL_GetError());
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return;
     }
-    state.SetLabel(SDL_GetCurrentVideoDriver());
-    for (auto _ : state) presenter.Present(frame.data());
+    Display* x = nullptr;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (shown && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) x = info.info.x11.display;
+    const bool server = presenter.Using() == Host::Presenter::Route::XRender;
+    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + (server ? " xrender" : " surface") +
+                   (x != nullptr ? " shown+sync" : " hidden"));
+    for (auto _ : state) {
+        presenter.Present(frame.data());
+        if (x != nullptr) XSync(x, False);
+    }
     presenter.Attach(nullptr);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK(PresentFrame);
+BENCHMARK(PresentFrame)
+    ->ArgNames({"route", "shown"})
+    ->Args({static_cast<int>(Host::Presenter::Route::XRender), 0})
+    ->Args({static_cast<int>(Host::Presenter::Route::Surface), 0})
+    ->Args({static_cast<int>(Host::Presenter::Route::XRender), 1})
+    ->Args({static_cast<int>(Host::Presenter::Route::Surface), 1})
+    ->UseRealTime();
 
 }  // namespace
 
