@@ -62,7 +62,6 @@ void Scaler::Resize(int width, int height) {
     Columns = Taps(FrameWidth, width);
     Rows = Taps(FrameLines, height);
     RepeatX = width % FrameWidth == 0 ? width / FrameWidth : 0;
-    Line.assign(static_cast<size_t>(width), 0);
 }
 
 void Scaler::Expand(const uint32_t* line, uint32_t* out) const {
@@ -88,8 +87,8 @@ void Scaler::Expand(const uint32_t* line, uint32_t* out) const {
 void Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch) {
     const size_t rowBytes = static_cast<size_t>(Width()) * sizeof(uint32_t);
     const size_t lineBytes = FrameWidth * sizeof(uint32_t);
-    const uint32_t* expanded = nullptr;  // the line last expanded, at the picture's width
-    const uint32_t* expandedFrom = nullptr;
+    const uint32_t* expanded = nullptr;      // the output row holding the line last widened
+    const uint32_t* expandedFrom = nullptr;  // that line in the frame
     for (const Tap& r : Rows) {
         const uint32_t* a = frame + r.A * FrameWidth;
         const uint32_t* b = frame + r.B * FrameWidth;
@@ -98,15 +97,17 @@ void Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch) {
             // widened; widening is itself a blend, so the order does not matter.
             BlendLines(a, b, r.Weight, Mixed);
             Expand(Mixed, out);
+        } else if (a != expandedFrom &&
+                   (expanded == nullptr || memcmp(expandedFrom, a, lineBytes) != 0)) {
+            // A line not shown yet: widened straight into its row.
+            Expand(a, out);
+            expanded = out;
+            expandedFrom = a;
         } else {
-            // One line, most often the same as the row before (each row of
-            // the screen is two lines).
-            if (expandedFrom == nullptr || memcmp(expandedFrom, a, lineBytes) != 0) {
-                Expand(a, Line.data());
-                expanded = Line.data();
-                expandedFrom = a;
-            }
+            // The line of a row above, most often the one just before (each
+            // row of the screen is two lines): copied from there.
             memcpy(out, expanded, rowBytes);
+            expandedFrom = a;
         }
         out += pitch;
     }

@@ -36,7 +36,6 @@ private:
 
     std::vector<Tap> Columns, Rows;
     int RepeatX = 0;  // when the width is an exact multiple of 320, that multiple
-    std::vector<uint32_t> Line;        // a line widened to the picture's width
     uint32_t Mixed[FrameWidth];        // two lines blended
 };
 
