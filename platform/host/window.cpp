@@ -102,6 +102,19 @@ bool WindowManagerRunning() {
     return running;
 }
 
+// Whether the X server has a graphics card to scale with: it offers DRI3,
+// as servers over a GPU driver do, and then draws RENDER's scaled composites
+// on the card at next to no cost. A server without one (Xvfb, a plain frame
+// buffer) scales in software, which costs it several times what scaling here
+// onto the window's surface costs the two processes together.
+bool ServerScalesOnGpu(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    int opcode = 0, event = 0, error = 0;
+    return XQueryExtension(info.info.x11.display, "DRI3", &opcode, &event, &error) != 0;
+}
+
 }  // namespace
 
 bool DisplayPresent() {
@@ -153,7 +166,8 @@ void Open() {
         mode.refresh_rate > 0)
         RefreshIntervalNs = 1000000000ull / static_cast<uint64_t>(mode.refresh_rate);
     // Black until the beam completes its first frame.
-    ThePresenter.Attach(TheWindow);
+    ThePresenter.Attach(TheWindow, ServerScalesOnGpu(TheWindow) ? Presenter::Route::XRender
+                                                                 : Presenter::Route::Surface);
     ThePresenter.Present(nullptr);
     ShownFrame = 0;
     NextRefreshNs = NowNs() + RefreshIntervalNs;
