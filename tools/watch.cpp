@@ -7,11 +7,13 @@
 // until the picture is revealed (the first pixel of the outermost bar that
 // is not black), lets it animate until SECONDS after the start, presses a
 // key through the XTest extension and waits for the process to end. Prints one line:
-//   window_ms reveal_ms cpu_percent peak_kib key_to_exit_ms
+//   window_ms reveal_ms cpu_percent peak_kib key_to_exit_ms animating_cpu_percent
 // window_ms from the start to the window, reveal_ms from the window to the
-// revealed picture, cpu_percent the process's CPU time over its wall time,
-// peak_kib its peak resident memory, key_to_exit_ms from the key press (sent
-// through the XTest extension) to the process's end.
+// revealed picture, cpu_percent the process's CPU time over its wall time
+// (start-up and exit included), peak_kib its peak resident memory,
+// key_to_exit_ms from the key press (sent through the XTest extension) to the
+// process's end, animating_cpu_percent its CPU time over wall time from one
+// second after the reveal to the key (the animation alone).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -56,6 +58,20 @@ unsigned long PixelAt(Display* display, Window root, int x, int y) {
     return pixel;
 }
 
+// The CPU time the process has used so far, in milliseconds.
+double CpuMs(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    FILE* f = fopen(path, "r");
+    if (f == nullptr) return 0;
+    unsigned long user = 0, system = 0;
+    // Fields 14 and 15 (utime, stime) after the command's name in parentheses.
+    const int got = fscanf(f, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
+                           &user, &system);
+    fclose(f);
+    return got == 2 ? (user + system) * 1e3 / sysconf(_SC_CLK_TCK) : 0;
+}
+
 void Pause() {
     const timespec t{0, 200000};
     nanosleep(&t, nullptr);
@@ -97,7 +113,11 @@ int main(int argc, char** argv) {
         if (PixelAt(display, root, sampleX, sampleY) != 0) reveal = NowMs();
         else Pause();
     }
+    while (NowMs() - (reveal >= 0 ? reveal : start) < 1000) usleep(10000);
+    const double animatingFrom = NowMs();
+    const double animatingCpuFrom = CpuMs(child);
     while (NowMs() - start < seconds * 1000) usleep(10000);
+    const double animatingCpu = 100 * (CpuMs(child) - animatingCpuFrom) / (NowMs() - animatingFrom);
 
     const KeyCode space = XKeysymToKeycode(display, XK_space);
     const double key = NowMs();
@@ -111,7 +131,7 @@ int main(int argc, char** argv) {
 
     const double cpu = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
                        usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
-    printf("%.1f %.1f %.2f %ld %.1f\n", window - start, reveal - window, 100 * cpu / (end - start),
-           usage.ru_maxrss, end - key);
+    printf("%.1f %.1f %.2f %ld %.1f %.2f\n", window - start, reveal - window,
+           100 * cpu / (end - start), usage.ru_maxrss, end - key, animatingCpu);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }
