@@ -102,19 +102,6 @@ bool WindowManagerRunning() {
     return running;
 }
 
-// Whether the X server has a graphics card to scale with: it offers DRI3,
-// as servers over a GPU driver do, and then draws RENDER's scaled composites
-// on the card at next to no cost. A server without one (Xvfb, a plain frame
-// buffer) scales in software, which costs it several times what scaling here
-// onto the window's surface costs the two processes together.
-bool ServerScalesOnGpu(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    int opcode = 0, event = 0, error = 0;
-    return XQueryExtension(info.info.x11.display, "DRI3", &opcode, &event, &error) != 0;
-}
-
 }  // namespace
 
 bool DisplayPresent() {
@@ -166,8 +153,7 @@ void Open() {
         mode.refresh_rate > 0)
         RefreshIntervalNs = 1000000000ull / static_cast<uint64_t>(mode.refresh_rate);
     // Black until the beam completes its first frame.
-    ThePresenter.Attach(TheWindow, ServerScalesOnGpu(TheWindow) ? Presenter::Route::XRender
-                                                                 : Presenter::Route::Surface);
+    ThePresenter.Attach(TheWindow);
     ThePresenter.Present(nullptr);
     ShownFrame = 0;
     NextRefreshNs = NowNs() + RefreshIntervalNs;
@@ -230,19 +216,23 @@ void WaitForEvents(uint64_t ns) {
 
 namespace Host {
 
-// The X server's route. The frame is copied into one of two shared-memory
-// images and put into a 320x400 pixmap; the server then scales the pixmap
-// each pixel repeated to the nearest whole multiple of the frame (an
-// intermediate pixmap), and from there bilinearly to the picture's rectangle
-// in the window, so the picture keeps crisp pixels at any window size. The
-// letterbox is filled black around it. Requests only go out (XFlush); the
-// server is waited for only when the image about to be reused might still be
-// read, which with two images means the server is a whole refresh behind.
+// The X server's route, the work split between the two sides. Here each row
+// of the picture is made at the frame's width (one of its lines, or a blend
+// of two, as the CPU scaler has them), straight into one of two shared-memory
+// images, 320 pixels by the picture's height; that is a quarter of the
+// picture's pixels or less. The image is put into a pixmap of the same size,
+// and the server widens it: each pixel repeated to the nearest whole multiple
+// of the frame's width, which when the picture is exactly that wide is the
+// whole job (one nearest pass, which RENDER does at memory speed), and
+// otherwise into an intermediate pixmap, from which it blends bilinearly, in
+// x only, to the picture's width. The letterbox is filled black around it.
+// Requests only go out (XFlush); the server is waited for only when the image
+// about to be reused might still be read, which with two images means the
+// server is a whole refresh behind.
 struct Presenter::ServerSide {
     static constexpr int Width = Scaler::FrameWidth;
-    static constexpr int Lines = Scaler::FrameLines;
 
-    // A shared-memory image the frame is copied into, and the request that
+    // A shared-memory image the rows are drawn into, and the request that
     // last put it into the frame's pixmap: once the server has got that far,
     // the image is free again.
     struct Upload {
@@ -256,23 +246,29 @@ struct Presenter::ServerSide {
 
     Display* X = nullptr;
     ::Window Target = 0;
+    Visual* TargetVisual = nullptr;
+    const XRenderPictFormat* FrameFormat = nullptr;
     Picture WindowPicture = 0;
-    Pixmap FramePixmap = 0;       // the frame as uploaded
+    Pixmap FramePixmap = 0;       // the rows as drawn here: 320 x the picture's height
     Picture FramePicture = 0;
-    Pixmap RepeatedPixmap = 0;    // the frame at the whole multiple
+    Pixmap RepeatedPixmap = 0;    // widened to the whole multiple
     Picture RepeatedPicture = 0;
     GC Copy = nullptr;
     Upload Uploads[2];
+    int Lines = 0;                // the images' and the frame pixmap's height
     int NextUpload = 0;
     int WindowWidth = -1, WindowHeight = -1;
     PictureRect PictureArea{};
-    int RepeatX = 1, RepeatY = 1;
-    bool Direct = false;  // the picture is the whole multiple itself: one step
+    int RepeatX = 1;
+    bool Direct = false;  // the picture is exactly the whole multiple wide: one pass
+    Scaler Rows;          // 320 wide: only its rows scale
     unsigned long Waits = 0;  // times the server had to be waited for
 
     bool Open(SDL_Window* window);
     void Close();
-    void Resize(int width, int height);
+    bool Allocate(int lines);
+    void Release();
+    bool Resize(int width, int height);
     void Show(const uint32_t* frame);
     void FillLetterbox(bool whole);
     void WaitUntilFree(Upload& upload);
@@ -291,15 +287,16 @@ int NoteXError(Display*, XErrorEvent*) {
 // pixels would drift a few levels by the far edge.
 XFixed Fixed(double v) { return static_cast<XFixed>(std::lround(v * 65536)); }
 
-XTransform Scaling(double x, double y) {
+// Window pixels back to source pixels across; rows map one to one.
+XTransform Widening(double x) {
     XTransform t{};
     t.matrix[0][0] = Fixed(x);
-    t.matrix[1][1] = Fixed(y);
+    t.matrix[1][1] = Fixed(1);
     t.matrix[2][2] = Fixed(1);
     return t;
 }
 
-// The whole multiple an axis is first repeated to, as the CPU scaler has it.
+// The whole multiple the width is first repeated to, as the CPU scaler has it.
 int Multiple(int output, int source) {
     return std::max(1, static_cast<int>(std::lround(double(output) / source)));
 }
@@ -320,16 +317,27 @@ bool Presenter::ServerSide::Open(SDL_Window* window) {
         return false;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(X, Target, &attributes)) return false;
+    TargetVisual = attributes.visual;
     const XRenderPictFormat* windowFormat = XRenderFindVisualFormat(X, attributes.visual);
-    const XRenderPictFormat* frameFormat = XRenderFindStandardFormat(X, PictStandardRGB24);
-    if (windowFormat == nullptr || frameFormat == nullptr) return false;
+    FrameFormat = XRenderFindStandardFormat(X, PictStandardRGB24);
+    if (windowFormat == nullptr || FrameFormat == nullptr) return false;
+    WindowPicture = XRenderCreatePicture(X, Target, windowFormat, 0, nullptr);
+    WindowWidth = WindowHeight = -1;
+    // The images are made for the window's present size; attaching them is
+    // what tells whether the server can see this machine's memory at all.
+    return Resize(attributes.width, attributes.height);
+}
 
-    // The frame's pixels (0xFFRRGGBB in this machine's order) go into the
-    // images as they are: the server must take 32-bit pixels, low byte first.
-    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "frames are copied as they are");
+// Two images of 320 x lines in shared memory, attached to the server, and the
+// pixmap they are put into.
+bool Presenter::ServerSide::Allocate(int lines) {
+    Lines = lines;
+    // The rows (0xFFRRGGBB in this machine's order) are drawn into the images
+    // as they are: the server must take 32-bit pixels, low byte first.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "rows are drawn in the frame's layout");
     for (Upload& u : Uploads) {
         u.Segment.shmid = -1;
-        u.Image = XShmCreateImage(X, attributes.visual, 24, ZPixmap, nullptr, &u.Segment, Width, Lines);
+        u.Image = XShmCreateImage(X, TargetVisual, 24, ZPixmap, nullptr, &u.Segment, Width, Lines);
         if (u.Image == nullptr) return false;
         if (u.Image->bits_per_pixel != 32 || u.Image->byte_order != LSBFirst ||
             u.Image->bytes_per_line != Width * 4) {
@@ -349,9 +357,9 @@ bool Presenter::ServerSide::Open(SDL_Window* window) {
         u.Segment.readOnly = True;
     }
     // Attaching fails on a server that cannot see this machine's memory; the
-    // answer is waited for once, here. Once the server holds the segments
-    // they are marked for removal, so they go with the last detach even if
-    // the process dies.
+    // answer is waited for here. Once the server holds the segments they are
+    // marked for removal, so they go with the last detach even if the
+    // process dies.
     XErrorSeen = false;
     XErrorHandler previous = XSetErrorHandler(NoteXError);
     for (Upload& u : Uploads) XShmAttach(X, &u.Segment);
@@ -363,28 +371,25 @@ bool Presenter::ServerSide::Open(SDL_Window* window) {
         u.Attached = !XErrorSeen;
     }
     if (XErrorSeen) return false;
-
-    FramePixmap = XCreatePixmap(X, Target, Width, Lines, 24);
-    FramePicture = XRenderCreatePicture(X, FramePixmap, frameFormat, 0, nullptr);
-    XRenderSetPictureFilter(X, FramePicture, FilterNearest, nullptr, 0);
-    Copy = XCreateGC(X, FramePixmap, 0, nullptr);
-    WindowPicture = XRenderCreatePicture(X, Target, windowFormat, 0, nullptr);
-    WindowWidth = WindowHeight = -1;
     NextUpload = 0;
+    FramePixmap = XCreatePixmap(X, Target, Width, Lines, 24);
+    FramePicture = XRenderCreatePicture(X, FramePixmap, FrameFormat, 0, nullptr);
+    XRenderSetPictureFilter(X, FramePicture, FilterNearest, nullptr, 0);
+    if (Copy == nullptr) Copy = XCreateGC(X, FramePixmap, 0, nullptr);
     return true;
 }
 
-void Presenter::ServerSide::Close() {
-    if (X == nullptr) return;
-    if (WindowPicture) XRenderFreePicture(X, WindowPicture);
+// Lets go of the images and pixmaps. The server is done with an image once
+// it has handled the detach, which follows every put of it.
+void Presenter::ServerSide::Release() {
     if (RepeatedPicture) XRenderFreePicture(X, RepeatedPicture);
     if (RepeatedPixmap) XFreePixmap(X, RepeatedPixmap);
     if (FramePicture) XRenderFreePicture(X, FramePicture);
     if (FramePixmap) XFreePixmap(X, FramePixmap);
-    if (Copy) XFreeGC(X, Copy);
+    RepeatedPicture = FramePicture = 0;
+    RepeatedPixmap = FramePixmap = 0;
     for (Upload& u : Uploads)
         if (u.Attached) XShmDetach(X, &u.Segment);
-    // The server lets go of the segments before they are unmapped here.
     XSync(X, False);
     for (Upload& u : Uploads) {
         if (u.Image != nullptr && u.Segment.shmid >= 0 && !u.Removed) shmctl(u.Segment.shmid, IPC_RMID, nullptr);
@@ -393,37 +398,44 @@ void Presenter::ServerSide::Close() {
             u.Image->data = nullptr;
             XDestroyImage(u.Image);
         }
+        u = Upload();
     }
+    Lines = 0;
+}
+
+void Presenter::ServerSide::Close() {
+    if (X == nullptr) return;
+    Release();
+    if (WindowPicture) XRenderFreePicture(X, WindowPicture);
+    if (Copy) XFreeGC(X, Copy);
+    XSync(X, False);
     *this = ServerSide();
 }
 
-void Presenter::ServerSide::Resize(int width, int height) {
+bool Presenter::ServerSide::Resize(int width, int height) {
     WindowWidth = width;
     WindowHeight = height;
     PictureArea = FitPicture(std::max(width, 1), std::max(height, 1));
+    Rows.Resize(Width, PictureArea.Height);
     RepeatX = Multiple(PictureArea.Width, Width);
-    RepeatY = Multiple(PictureArea.Height, Lines);
-    const int repeatedWidth = Width * RepeatX, repeatedHeight = Lines * RepeatY;
-    Direct = repeatedWidth == PictureArea.Width && repeatedHeight == PictureArea.Height;
-    if (RepeatedPicture) XRenderFreePicture(X, RepeatedPicture);
-    if (RepeatedPixmap) XFreePixmap(X, RepeatedPixmap);
-    RepeatedPicture = 0;
-    RepeatedPixmap = 0;
+    const int repeatedWidth = Width * RepeatX;
+    Direct = repeatedWidth == PictureArea.Width;
+    Release();
+    if (!Allocate(PictureArea.Height)) return false;
     // Window pixels back to frame pixels, for each pixel's centre.
-    XTransform toFrame = Scaling(1.0 / RepeatX, 1.0 / RepeatY);
+    XTransform toFrame = Widening(1.0 / RepeatX);
     XRenderSetPictureTransform(X, FramePicture, &toFrame);
-    if (Direct) return;
-    RepeatedPixmap = XCreatePixmap(X, Target, repeatedWidth, repeatedHeight, 24);
-    // Past its edges the repeated frame carries on with its edge pixels, so
+    if (Direct) return true;
+    RepeatedPixmap = XCreatePixmap(X, Target, repeatedWidth, Lines, 24);
+    // Past its edges the widened rows carry on with their edge pixels, so
     // the blend at the picture's border takes in no black.
     XRenderPictureAttributes pad{};
     pad.repeat = RepeatPad;
-    RepeatedPicture = XRenderCreatePicture(X, RepeatedPixmap, XRenderFindStandardFormat(X, PictStandardRGB24),
-                                           CPRepeat, &pad);
+    RepeatedPicture = XRenderCreatePicture(X, RepeatedPixmap, FrameFormat, CPRepeat, &pad);
     XRenderSetPictureFilter(X, RepeatedPicture, FilterBilinear, nullptr, 0);
-    XTransform toRepeated =
-        Scaling(double(repeatedWidth) / PictureArea.Width, double(repeatedHeight) / PictureArea.Height);
+    XTransform toRepeated = Widening(double(repeatedWidth) / PictureArea.Width);
     XRenderSetPictureTransform(X, RepeatedPicture, &toRepeated);
+    return true;
 }
 
 void Presenter::ServerSide::FillLetterbox(bool whole) {
@@ -464,7 +476,7 @@ void Presenter::ServerSide::WaitUntilFree(Upload& upload) {
 }
 
 void Presenter::ServerSide::Show(const uint32_t* frame) {
-    if (frame == nullptr) {
+    if (frame == nullptr || Lines == 0) {
         FillLetterbox(true);
         XFlush(X);
         return;
@@ -472,7 +484,7 @@ void Presenter::ServerSide::Show(const uint32_t* frame) {
     Upload& u = Uploads[NextUpload];
     NextUpload ^= 1;
     WaitUntilFree(u);
-    memcpy(u.Image->data, frame, static_cast<size_t>(Width) * Lines * 4);
+    Rows.Draw(frame, reinterpret_cast<uint32_t*>(u.Image->data), Width);
     u.PutRequest = NextRequest(X);
     u.Put = true;
     XShmPutImage(X, FramePixmap, Copy, u.Image, 0, 0, 0, 0, Width, Lines, True);
@@ -482,7 +494,7 @@ void Presenter::ServerSide::Show(const uint32_t* frame) {
                          p.Height);
     } else {
         XRenderComposite(X, PictOpSrc, FramePicture, None, RepeatedPicture, 0, 0, 0, 0, 0, 0, Width * RepeatX,
-                         Lines * RepeatY);
+                         Lines);
         XRenderComposite(X, PictOpSrc, RepeatedPicture, None, WindowPicture, 0, 0, 0, 0, p.X, p.Y, p.Width,
                          p.Height);
     }

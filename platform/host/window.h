@@ -41,15 +41,16 @@ void WaitForEvents(uint64_t ns);
 namespace Host {
 
 // Puts the beam's frames on a window: the 4:3 picture centred, letterboxed in
-// black. On X11 with the RENDER and MIT-SHM extensions only the 320x400 frame
-// goes to the X server, which scales it; elsewhere (Wayland, KMSDRM, an X
-// server without them) the frame is scaled here onto SDL's window surface.
-// Everything runs on the thread that owns the window.
+// black. On X11 with the RENDER and MIT-SHM extensions the rows are scaled
+// here at the frame's width (320 pixels by the picture's height) and the X
+// server widens them; elsewhere (Wayland, KMSDRM, an X server without them)
+// the whole picture is scaled here onto SDL's window surface. Everything runs
+// on the thread that owns the window.
 class Presenter {
 public:
     enum class Route {
         Unattached,
-        XRender,  // frame uploaded through shared memory, scaled by the X server
+        XRender,  // rows scaled here into shared memory, widened by the X server
         Surface,  // scaled here, onto SDL's window surface
     };
 

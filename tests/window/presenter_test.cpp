@@ -1,7 +1,8 @@
 // The window's picture as the X server shows it, read back from the window:
-// both ways of drawing it (the X server scaling the frame, and the CPU scaler
-// onto SDL's surface) give the CPU scaler's picture, centred and letterboxed,
-// at each window size in turn, one window resized from one to the next.
+// both ways of drawing it (rows scaled here and widened by the X server, and
+// the CPU scaler onto SDL's surface) give the CPU scaler's picture, centred
+// and letterboxed, at each window size in turn, one window resized from one
+// to the next.
 // Needs an X display of at least 1920x1200 (tests/window/run.sh starts one).
 #include <gtest/gtest.h>
 // After gtest, whose names Xlib's macros (None, Bool) would otherwise hit.
@@ -99,8 +100,8 @@ protected:
 };
 
 TEST_P(PresenterTest, ShowsTheScaledPictureLetterboxedAtEachSize) {
-    // The X server's bilinear weights have 7 bits, the CPU scaler's 8: a
-    // level or two apart on each axis.
+    // The X server's bilinear weights have 7 bits, the CPU scaler's 8: where
+    // it blends across, a level or two apart.
     const int tolerance = GetParam() == Presenter::Route::XRender ? 4 : 0;
     const std::vector<uint32_t> frame = Pattern();
     SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, 1920, 1200, SDL_WINDOW_BORDERLESS);
