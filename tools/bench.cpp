@@ -6,14 +6,18 @@
 //                    also draws the 26 lines it crosses
 //   DrawFrame        the beam drawing one whole 400-line frame of the scene
 //   ScaleFrame       one frame scaled to the 1280x960 picture, in memory
-//   PresentFrame     one frame handed to a 1280x1024 window the way the
-//                    program shows it: route:1 uploads the 320x400 frame for
-//                    the X server to scale (on X11 with RENDER and MIT-SHM),
-//                    route:2 scales it here onto SDL's window surface. shown:0
-//                    on a hidden window, what this process spends; shown:1 on
-//                    a shown one, waiting for the X server each time, so the
-//                    server's scaling is in the (wall) time. SDL's offscreen
-//                    driver, and only the surface, when there is no display.
+//   PresentFrame     one frame handed to a window the way the program shows
+//                    it: route:1 scales the rows here (320 wide, into shared
+//                    memory) and the X server widens them (on X11 with RENDER
+//                    and MIT-SHM), route:2 scales the whole picture here onto
+//                    SDL's window surface. shown:0 on a hidden window, what
+//                    this process spends; shown:1 on a shown one, waiting for
+//                    the X server each time, so the server's part is in the
+//                    (wall) time. height:1024 is a 1280x1024 window (1280x960
+//                    picture, widened in one nearest pass), height:1080 a
+//                    1440x1080 one (nearest, then a blend across). SDL's
+//                    offscreen driver, and only the surface, when there is no
+//                    display.
 //
 // The clock runs free: nothing is paced to wall time.
 #include <SDL.h>
@@ -114,12 +118,14 @@ void PresentFrame(benchmark::State& state) {
     const std::vector<uint32_t> frame = AnimatedFrame();
     const auto route = static_cast<Host::Presenter::Route>(state.range(0));
     const bool shown = state.range(1) != 0;
+    const int height = static_cast<int>(state.range(2));
+    const int width = height == 1024 ? 1280 : height * 4 / 3;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         state.SkipWithError(SDL_GetError());
         return;
     }
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, 1280, 1024,
+    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, width, height,
                                           shown ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_HIDDEN);
     Host::Presenter presenter;
     if (window == nullptr || !presenter.Attach(window, route)) {
@@ -144,11 +150,10 @@ void PresentFrame(benchmark::State& state) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 BENCHMARK(PresentFrame)
-    ->ArgNames({"route", "shown"})
-    ->Args({static_cast<int>(Host::Presenter::Route::XRender), 0})
-    ->Args({static_cast<int>(Host::Presenter::Route::Surface), 0})
-    ->Args({static_cast<int>(Host::Presenter::Route::XRender), 1})
-    ->Args({static_cast<int>(Host::Presenter::Route::Surface), 1})
+    ->ArgNames({"route", "shown", "height"})
+    ->ArgsProduct({{static_cast<int>(Host::Presenter::Route::XRender), static_cast<int>(Host::Presenter::Route::Surface)},
+                   {0, 1},
+                   {1024, 1080}})
     ->UseRealTime();
 
 }  // namespace

@@ -219,11 +219,11 @@ namespace Host {
 // The X server's route, the work split between the two sides. Here each row
 // of the picture is made at the frame's width (one of its lines, or a blend
 // of two, as the CPU scaler has them), straight into one of two shared-memory
-// images, 320 pixels by the picture's height; that is a quarter of the
-// picture's pixels or less. The image is put into a pixmap of the same size,
-// and the server widens it: each pixel repeated to the nearest whole multiple
-// of the frame's width, which when the picture is exactly that wide is the
-// whole job (one nearest pass, which RENDER does at memory speed), and
+// images, 320 pixels by the picture's height (a quarter of a 1280-wide
+// picture's pixels). The image is put into a pixmap of the same size, and the
+// server widens it: each pixel repeated to the nearest whole multiple of the
+// frame's width, which when the picture is exactly that wide is the whole job
+// (one nearest pass, for which RENDER has a plain copying loop), and
 // otherwise into an intermediate pixmap, from which it blends bilinearly, in
 // x only, to the picture's width. The letterbox is filled black around it.
 // Requests only go out (XFlush); the server is waited for only when the image
