@@ -2,7 +2,7 @@
 # Ctrl+Break is only recorded: the run goes on until a key, then writes "^C"
 # and ends with 255.
 source "$(dirname "$0")/common.sh"
-need Xvfb xdotool setsid
+need Xvfb xdpyinfo xdotool setsid
 start_x
 start_program
 

@@ -27,19 +27,32 @@ need() {
     done
 }
 
-# Starts an X server of its own on a free display; sets DISPLAY.
+# Starts an X server of its own on a free display; sets DISPLAY. The display
+# number is drawn at random rather than taken as the lowest free one: an X
+# server that is shutting down in a test running beside this one removes its
+# lock file before its socket, so a new server taking the same number at
+# that moment would lose its socket to the old one.
 start_x() {
     local size=${1:-1280x1024x24}
-    Xvfb -displayfd 3 -screen 0 "$size" -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
-    XVFB_PID=$!
-    local i
-    for ((i = 0; i < 100; i++)); do
-        [[ -s $WORK/display ]] && break
-        kill -0 "$XVFB_PID" 2>/dev/null || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-        sleep 0.1
+    local tries i n
+    for ((tries = 0; tries < 20; tries++)); do
+        n=$((200 + RANDOM % 800))
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        Xvfb ":$n" -screen 0 "$size" -nolisten tcp 2>"$WORK/xvfb.log" &
+        XVFB_PID=$!
+        for ((i = 0; i < 100; i++)); do
+            if xdpyinfo -display ":$n" >/dev/null 2>&1; then
+                export DISPLAY=":$n"
+                return 0
+            fi
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$XVFB_PID" 2>/dev/null
+        wait "$XVFB_PID" 2>/dev/null
+        XVFB_PID=
     done
-    [[ -s $WORK/display ]] || fail "Xvfb gave no display number"
-    export DISPLAY=":$(head -n1 "$WORK/display")"
+    fail "no X server would start: $(cat "$WORK/xvfb.log")"
 }
 
 # The colour of one pixel of the root window, as "r,g,b".

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A keystroke ends the run with 0 and closes the window; Shift alone does not.
 source "$(dirname "$0")/common.sh"
-need Xvfb xdotool setsid
+need Xvfb xdpyinfo xdotool setsid
 start_x
 start_program
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # An interrupt or a termination request ends the run at once with 255.
 source "$(dirname "$0")/common.sh"
-need Xvfb xdotool setsid
+need Xvfb xdpyinfo xdotool setsid
 start_x
 for signal in INT TERM; do
     start_program

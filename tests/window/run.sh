@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs the window's tests ($1) on an X server of their own.
 source "$(dirname "$0")/../whole/common.sh"
-need Xvfb
+need Xvfb xdpyinfo
 start_x 1920x1200x24
 "$PROGRAM"
