@@ -63,17 +63,22 @@ root_pixel() {
 
 # Starts the program in the background with its own session (so it has no
 # controlling terminal and its console line goes to standard error), and
-# waits until its window shows the picture: the outermost bar, left of the
-# middle of the screen, is no longer black.
+# waits until its window shows the picture: the outermost bar, at the left
+# edge of the 4:3 picture half way down, is no longer black.
 start_program() {
     setsid "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
-    local i height
-    height=$(xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *[0-9]*x\([0-9]*\).*/\1/p')
+    local i size width height left
+    size=$(xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\).*/\1/p')
+    width=${size%x*}
+    height=${size#*x}
+    [[ -n $width && -n $height ]] || { width=1280; height=1024; }
+    left=0
+    ((width * 3 > height * 4)) && left=$(((width - height * 4 / 3) / 2))
     for ((i = 0; i < 100; i++)); do
         if xdotool search --onlyvisible --name Morventil >/dev/null 2>&1; then
             local colour
-            colour=$(root_pixel 2 "$((${height:-1024} / 2))")
+            colour=$(root_pixel "$((left + 2))" "$((height / 2))")
             [[ -n $colour && $colour != 0,0,0 ]] && return 0
         fi
         kill -0 "$PROGRAM_PID" 2>/dev/null || { wait "$PROGRAM_PID"; fail "the program ended (status $?) before its picture showed: $(cat "$WORK/stderr")"; }
