@@ -24,11 +24,6 @@ uint64_t StartWallNs = 0;
 uint64_t StartClock = 0;
 uint64_t NextCheck = 0;
 
-uint64_t WallNs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
-}
 
 int64_t Lead(uint64_t clock, uint64_t wall) {
     return static_cast<int64_t>(StartWallNs + DotsToNs(clock - StartClock)) -
@@ -42,9 +37,15 @@ void SleepNs(int64_t ns) {
 
 }  // namespace
 
-int64_t EmulatedLeadNs() { return Started ? Lead(TheVga().Clock, WallNs()) : 0; }
+int64_t EmulatedLeadNs() { return Started ? Lead(TheVga().Clock, Pace::WallNs()) : 0; }
 
 namespace Pace {
+
+uint64_t WallNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
 
 void Restart(const Vga& vga) {
     Started = true;

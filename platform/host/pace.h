@@ -14,6 +14,9 @@
 
 namespace Host::Pace {
 
+// The host's wall clock: monotonic nanoseconds.
+uint64_t WallNs();
+
 // Emulated time and wall time meet now (after the window opens).
 void Restart(const Vga& vga);
 

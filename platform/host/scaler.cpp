@@ -36,8 +36,12 @@ void BlendLines(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out)
 
 }  // namespace
 
+int Scaler::Multiple(int output, int source) {
+    return std::max(1, static_cast<int>(std::lround(double(output) / source)));
+}
+
 std::vector<Scaler::Tap> Scaler::Taps(int source, int output) {
-    const int multiple = std::max(1, static_cast<int>(std::lround(double(output) / source)));
+    const int multiple = Multiple(output, source);
     const int prescaled = source * multiple;
     std::vector<Tap> taps(static_cast<size_t>(output));
     for (int o = 0; o < output; ++o) {

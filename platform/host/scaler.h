@@ -24,6 +24,10 @@ public:
     // out, Width() x Height() pixels, rows pitch pixels apart.
     void Draw(const uint32_t* frame, uint32_t* out, int pitch);
 
+    // The whole multiple of source that output is first repeated to: the
+    // nearest, at least 1.
+    static int Multiple(int output, int source);
+
 private:
     // One output pixel along an axis: source pixels a and b, and b's share
     // out of 256 (0 when the output pixel falls inside a).

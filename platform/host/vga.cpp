@@ -114,14 +114,6 @@ void Vga::WriteColourEntry(int16_t index, int16_t red, int16_t green, int16_t bl
     ShowEntry(static_cast<uint8_t>(index));
 }
 
-int Vga::LineAt(uint64_t time) const {
-    // The difference, not the two times, is what counts: a mode set soon
-    // after power-on puts the frame's origin before time 0.
-    const int64_t since = static_cast<int64_t>(time - FrameOrigin);
-    if (since < 0) return BlankingStartLine;  // before the last mode set
-    return static_cast<int>(static_cast<uint64_t>(since) % DotsPerFrame / DotsPerLine);
-}
-
 void Vga::ScanLines() {
     // Lines whose start the beam has passed, drawn with the state as it
     // stands; the caller changes the state only afterwards.
@@ -171,19 +163,11 @@ const Vga::RowRuns& Vga::RunsOf(int row) {
     return runs;
 }
 
-void Vga::RenderRow(int row, uint32_t* out) const {
-    uint32_t shown[256];
-    for (int p = 0; p < 256; ++p) {
-        const Rgb6& c = ColourTable[ShownEntry(static_cast<uint8_t>(p))];
-        shown[p] = 0xFF000000u | uint32_t{Expand6(c.Red)} << 16 | uint32_t{Expand6(c.Green)} << 8 |
-                   Expand6(c.Blue);
-    }
-    const uint8_t* pixels = VideoMemory + row * Width;
-    for (int x = 0; x < Width; ++x) out[x] = shown[pixels[x]];
-}
-
 void Vga::RenderScreen(uint32_t* out) const {
-    for (int row = 0; row < Height; ++row) RenderRow(row, out + row * Width);
+    // Worked out afresh from the registers and the table as they stand.
+    uint32_t shown[256];
+    for (int p = 0; p < 256; ++p) shown[p] = Argb(ColourTable[ShownEntry(static_cast<uint8_t>(p))]);
+    for (int i = 0; i < Width * Height; ++i) out[i] = shown[VideoMemory[i]];
 }
 
 const uint8_t Font8x8[256][8] = {

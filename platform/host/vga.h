@@ -84,8 +84,6 @@ struct Vga {
         if (FrameOrigin + static_cast<uint64_t>(BeamLine) * DotsPerLine < Clock) ScanLines();
     }
 
-    // Where the beam stands at Clock: the line (0..448) of the current frame.
-    int LineAt(uint64_t time) const;
     // The dot time at which line of the frame in progress begins.
     uint64_t LineStart(int line) const { return FrameOrigin + static_cast<uint64_t>(line) * DotsPerLine; }
 
@@ -101,8 +99,6 @@ struct Vga {
                                     (PaletteRegisters[pixel & 15] & 15));
     }
 
-    // The 320 pixels of one row as they show now, 0xFFRRGGBB each.
-    void RenderRow(int row, uint32_t* out) const;
     // The whole 320x200 screen as it shows now.
     void RenderScreen(uint32_t* out) const;
 

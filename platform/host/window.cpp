@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "platform/host/host.h"
+#include "platform/host/pace.h"
 #include "platform/host/scaler.h"
 #include "platform/runtime.h"
 
@@ -37,12 +38,6 @@ uint64_t ShownFrame = 0;
 constexpr uint64_t PumpIntervalNs = 1000000;
 // The display's refresh; SDL reports none under Xvfb.
 uint64_t RefreshIntervalNs = 1000000000ull / 60;
-
-uint64_t NowNs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
-}
 
 // Keys a PC keyboard never puts in its buffer: the shift, control, alt and
 // lock keys alone, and the keys the BIOS handles itself.
@@ -156,7 +151,7 @@ void Open() {
     ThePresenter.Attach(TheWindow);
     ThePresenter.Present(nullptr);
     ShownFrame = 0;
-    NextRefreshNs = NowNs() + RefreshIntervalNs;
+    NextRefreshNs = Pace::WallNs() + RefreshIntervalNs;
     NextPumpNs = 0;
 }
 
@@ -168,11 +163,9 @@ void Close() {
     SDL_PumpEvents();
 }
 
-bool IsOpen() { return TheWindow != nullptr; }
-
 void Service(const Vga& vga) {
     if (TheWindow == nullptr) return;
-    const uint64_t now = NowNs();
+    const uint64_t now = Pace::WallNs();
     if (now >= NextPumpNs) {
         NextPumpNs = now + PumpIntervalNs;
         PumpEvents();
@@ -205,7 +198,7 @@ void WaitForEvents(uint64_t ns) {
         }
         // The wait watched the display's connection until now: the next
         // poll need not look again for a millisecond.
-        NextPumpNs = NowNs() + PumpIntervalNs;
+        NextPumpNs = Pace::WallNs() + PumpIntervalNs;
     } else {
         const timespec t{0, static_cast<long>(ns)};
         nanosleep(&t, nullptr);
@@ -262,7 +255,6 @@ struct Presenter::ServerSide {
     int RepeatX = 1;
     bool Direct = false;  // the picture is exactly the whole multiple wide: one pass
     Scaler Rows;          // 320 wide: only its rows scale
-    unsigned long Waits = 0;  // times the server had to be waited for
 
     bool Open(SDL_Window* window);
     void Close();
@@ -294,11 +286,6 @@ XTransform Widening(double x) {
     t.matrix[1][1] = Fixed(1);
     t.matrix[2][2] = Fixed(1);
     return t;
-}
-
-// The whole multiple the width is first repeated to, as the CPU scaler has it.
-int Multiple(int output, int source) {
-    return std::max(1, static_cast<int>(std::lround(double(output) / source)));
 }
 
 }  // namespace
@@ -417,7 +404,7 @@ bool Presenter::ServerSide::Resize(int width, int height) {
     WindowHeight = height;
     PictureArea = FitPicture(std::max(width, 1), std::max(height, 1));
     Rows.Resize(Width, PictureArea.Height);
-    RepeatX = Multiple(PictureArea.Width, Width);
+    RepeatX = Scaler::Multiple(PictureArea.Width, Width);
     const int repeatedWidth = Width * RepeatX;
     Direct = repeatedWidth == PictureArea.Width;
     Release();
@@ -471,7 +458,6 @@ void Presenter::ServerSide::WaitUntilFree(Upload& upload) {
     if (handled()) return;
     XEventsQueued(X, QueuedAfterReading);
     if (handled()) return;
-    ++Waits;
     XSync(X, False);
 }
 

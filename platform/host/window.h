@@ -21,7 +21,6 @@ bool DisplayPresent();
 // the terminal's text screen.
 void Open();
 void Close();
-bool IsOpen();
 
 // Takes the window's pending events, at most once a millisecond: keystrokes
 // into the keyboard buffer, Ctrl+Break into BreakPending, a close request
