@@ -30,9 +30,9 @@
 
 #include "palette/sweeps.h"
 #include "platform/graph.h"
-#include "platform/host/host.h"
-#include "platform/host/scaler.h"
-#include "platform/host/window.h"
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/scaler.h"
+#include "platform/host/presenter.h"
 #include "platform/runtime.h"
 #include "app/morventil.h"
 #include "scene/bars.h"
@@ -42,10 +42,10 @@ namespace {
 
 // Graphics started on the scripted adapter, the scene drawn and revealed.
 void StartScene(uint32_t portWriteDots) {
-    Host::Script script;
-    Host::UseScript(script);
+    Emulated::Script script;
+    Emulated::UseScript(script);
     ReadyGraphics();
-    Host::TheVga().SetMode(0x03);
+    Emulated::TheVga().SetMode(0x03);
     GeneratorState = 0;
     InstallVgaDriver();
     RegisterVgaDriver();
@@ -54,7 +54,7 @@ void StartScene(uint32_t portWriteDots) {
     DrawTitle();
     RevealPalette();
     Red = Green = Blue = 2000;
-    Host::TheVga().PortWriteDots = portWriteDots;
+    Emulated::TheVga().PortWriteDots = portWriteDots;
 }
 
 void SetRGBPaletteCall(benchmark::State& state) {
@@ -76,32 +76,32 @@ void Sweep(benchmark::State& state) {
         up = !up;
     }
 }
-BENCHMARK(Sweep)->ArgName("bus")->Arg(0)->Arg(Host::PortWriteDotsOf1991);
+BENCHMARK(Sweep)->ArgName("bus")->Arg(0)->Arg(Emulated::PortWriteDotsOf1991);
 
 void DrawFrame(benchmark::State& state) {
-    StartScene(Host::PortWriteDotsOf1991);
-    Host::Vga& vga = Host::TheVga();
+    StartScene(Emulated::PortWriteDotsOf1991);
+    Emulated::Vga& vga = Emulated::TheVga();
     for (auto _ : state) {
-        vga.Elapse(Host::DotsPerFrame);
+        vga.Elapse(Emulated::DotsPerFrame);
         vga.Scan();
     }
-    state.SetItemsProcessed(state.iterations() * Host::VisibleLines);  // lines
+    state.SetItemsProcessed(state.iterations() * Emulated::VisibleLines);  // lines
 }
 BENCHMARK(DrawFrame);
 
 // A frame of the running animation: bands of different sweeps.
 std::vector<uint32_t> AnimatedFrame() {
-    StartScene(Host::PortWriteDotsOf1991);
-    Host::Vga& vga = Host::TheVga();
+    StartScene(Emulated::PortWriteDotsOf1991);
+    Emulated::Vga& vga = Emulated::TheVga();
     for (int i = 0; i < 40; ++i) SweepPalette(i % 3 == 0, i % 2 == 0, static_cast<uint8_t>(1 + i % 3));
-    vga.Elapse(Host::DotsPerFrame);
+    vga.Elapse(Emulated::DotsPerFrame);
     vga.Scan();
-    return {vga.CompletedFrame(), vga.CompletedFrame() + Host::Vga::FramePixels};
+    return {vga.CompletedFrame(), vga.CompletedFrame() + Emulated::Vga::FramePixels};
 }
 
 void ScaleFrame(benchmark::State& state) {
     const std::vector<uint32_t> frame = AnimatedFrame();
-    Host::Scaler scaler;
+    Emulated::Scaler scaler;
     scaler.Resize(1280, 960);
     std::vector<uint32_t> out(1280 * 960);
     for (auto _ : state) {

@@ -39,8 +39,8 @@
 #include <vector>
 
 #include "app/morventil.h"
-#include "platform/host/host.h"
-#include "platform/host/scaler.h"
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/scaler.h"
 #include "tools/options.h"
 #include "tools/png_writer.h"
 #include "tools/webp_writer.h"
@@ -79,25 +79,25 @@ void LogColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
 // CloseGraph has not run yet.
 void CaptureScreen() {
     if (Chosen.PngPath.empty()) return;
-    std::vector<uint32_t> screen(Host::Vga::Width * Host::Vga::Height);
-    Host::TheVga().RenderScreen(screen.data());
+    std::vector<uint32_t> screen(Emulated::Vga::Width * Emulated::Vga::Height);
+    Emulated::TheVga().RenderScreen(screen.data());
     std::string error;
-    if (!Tools::WritePng(Chosen.PngPath, Host::Vga::Width, Host::Vga::Height, screen.data(), error))
+    if (!Tools::WritePng(Chosen.PngPath, Emulated::Vga::Width, Emulated::Vga::Height, screen.data(), error))
         OutputFault(Chosen.PngPath, error);
 }
 
 // The frames: 4:3 at 640x480, numbered PNGs and one animation.
 constexpr int FrameWidth = 640, FrameHeight = 480;
-Host::Scaler FrameScaler;
+Emulated::Scaler FrameScaler;
 Tools::AnimatedWebp* Animation = nullptr;
 uint64_t FramesWritten = 0;
 
-int FrameMs(uint64_t frame) { return static_cast<int>(frame * 1000 * Host::DotsPerFrame / Host::DotsPerSecond); }
+int FrameMs(uint64_t frame) { return static_cast<int>(frame * 1000 * Emulated::DotsPerFrame / Emulated::DotsPerSecond); }
 
-void WriteFrame(const Host::Vga& vga, const uint32_t* frame) {
-    if (OutputFailed || Host::DotsToNs(vga.Clock) > static_cast<uint64_t>(Chosen.Seconds * 1e9)) {
+void WriteFrame(const Emulated::Vga& vga, const uint32_t* frame) {
+    if (OutputFailed || Emulated::DotsToNs(vga.Clock) > static_cast<uint64_t>(Chosen.Seconds * 1e9)) {
         // Past the time asked for: the key ends the run at the next poll.
-        if (Host::KeystrokesQueued() == 0) Host::PushKeystroke(0x1C0D);
+        if (Emulated::KeystrokesQueued() == 0) Emulated::PushKeystroke(0x1C0D);
         return;
     }
     std::vector<uint32_t> picture(FrameWidth * FrameHeight);
@@ -181,10 +181,10 @@ int main(int argc, char** argv) {
         }
         FrameScaler.Resize(FrameWidth, FrameHeight);
         Animation = new Tools::AnimatedWebp(FrameWidth, FrameHeight);
-        Host::TheVga().OnFrame = WriteFrame;
+        Emulated::TheVga().OnFrame = WriteFrame;
     }
 
-    Host::Script script;
+    Emulated::Script script;
     script.Time = Chosen.Time;
     // The poll runs once after each sweep, so the keystroke that arrives just
     // before poll N is first reported after sweep N. Frames alone end the run
@@ -193,6 +193,6 @@ int main(int argc, char** argv) {
     if (Log != nullptr) script.OnColourEntry = LogColourEntry;
     script.OnKeyFound = CaptureScreen;
     script.BeforeExit = Finish;
-    Host::UseScript(script);
+    Emulated::UseScript(script);
     RunMorventil();
 }

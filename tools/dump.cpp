@@ -20,14 +20,14 @@
 #include <string>
 
 #include "app/morventil.h"
-#include "platform/host/host.h"
+#include "platform/emulated/emulated.h"
 #include "tools/options.h"
 
 namespace {
 
 constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
-constexpr int ScreenBytes = Host::Vga::Width * Host::Vga::Height;
+constexpr int ScreenBytes = Emulated::Vga::Width * Emulated::Vga::Height;
 constexpr Machine::TimeOfDay DumpTime = {13, 45, 30, 25};
 
 std::string DumpPath;
@@ -36,7 +36,7 @@ bool DumpFailed = false;
 void Complain(const std::string& line) { fprintf(stderr, "morventil-dump: %s\n", line.c_str()); }
 
 void DumpAdapter() {
-    const Host::Vga& vga = Host::TheVga();
+    const Emulated::Vga& vga = Emulated::TheVga();
     uint8_t table[256 * 3];
     for (int i = 0; i < 256; ++i) {
         table[3 * i] = vga.ColourTable[i].Red;
@@ -81,11 +81,11 @@ int main(int argc, char** argv) {
         return UsageStatus;
     }
 
-    Host::Script script;
+    Emulated::Script script;
     script.Time = DumpTime;
     script.KeyAtPoll = *sweeps;  // one poll after each sweep
     script.OnKeyFound = DumpAdapter;
     script.BeforeExit = Finish;
-    Host::UseScript(script);
+    Emulated::UseScript(script);
     RunMorventil();
 }

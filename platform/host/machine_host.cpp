@@ -1,6 +1,7 @@
-// The run-time machine on the desktop: the local clock, the keyboard buffer
-// fed by the window, the controlling terminal as the text screen, POSIX
-// signals as the break, Ctrl-C and fault handlers, and the process exit.
+// The run-time machine on the desktop: the local clock, the controlling
+// terminal as the text screen, POSIX signals as the break, Ctrl-C and fault
+// handlers, and the process exit. The keyboard buffer, fed by the window, is
+// the emulated PC's (platform/emulated/machine_emulated.cpp).
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -10,34 +11,11 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "platform/host/host.h"
-#include "platform/host/window.h"
+#include "platform/emulated/emulated.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
 extern "C" char __executable_start;  // where the linker put the program's first byte
-
-namespace Host {
-
-namespace {
-Script TheScript;
-bool ScriptActive = false;
-uint32_t Polls = 0;
-bool KeyFoundReported = false;
-}  // namespace
-
-void UseScript(const Script& script) {
-    TheScript = script;
-    ScriptActive = true;
-    Polls = 0;
-    KeyFoundReported = false;
-}
-
-bool Scripted() { return ScriptActive; }
-const Script& CurrentScript() { return TheScript; }
-uint32_t KeyboardPolls() { return Polls; }
-
-}  // namespace Host
 
 namespace Machine {
 
@@ -110,7 +88,7 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
 }
 
 int ConsoleFd() {
-    if (Host::Scripted()) return Host::CurrentScript().ConsoleFd;
+    if (Emulated::Scripted()) return Emulated::CurrentScript().ConsoleFd;
     static int fd = -2;
     if (fd == -2) {
         fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
@@ -146,7 +124,7 @@ void RestoreHandlers() {
 }
 
 TimeOfDay ReadTimeOfDay() {
-    if (Host::Scripted()) return Host::CurrentScript().Time;
+    if (Emulated::Scripted()) return Emulated::CurrentScript().Time;
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     tm local;
@@ -154,25 +132,6 @@ TimeOfDay ReadTimeOfDay() {
     return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
             static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_nsec / 10000000)};
 }
-
-bool KeystrokeWaiting() {
-    ++Host::Polls;
-    if (Host::Scripted()) {
-        const Host::Script& script = Host::CurrentScript();
-        if (script.KeyAtPoll != 0 && Host::Polls == script.KeyAtPoll) Host::PushKeystroke(0x1C0D);
-    } else {
-        Host::Window::Service(Host::TheVga());
-    }
-    const bool waiting = Host::KeystrokesQueued() > 0;
-    if (waiting && !Host::KeyFoundReported) {
-        Host::KeyFoundReported = true;
-        if (Host::Scripted() && Host::CurrentScript().OnKeyFound != nullptr)
-            Host::CurrentScript().OnKeyFound();
-    }
-    return waiting;
-}
-
-void DiscardKeystrokes() { Host::ClearKeystrokes(); }
 
 void WriteTextLine(const char* text, uint8_t length) {
     // The terminal's own line end stands for the text screen's CR LF.
@@ -183,8 +142,8 @@ void WriteTextLine(const char* text, uint8_t length) {
 }
 
 void ExitProcess(uint8_t status) {
-    if (Host::Scripted() && Host::CurrentScript().BeforeExit != nullptr)
-        Host::CurrentScript().BeforeExit(status);
+    if (Emulated::Scripted() && Emulated::CurrentScript().BeforeExit != nullptr)
+        Emulated::CurrentScript().BeforeExit(status);
     _exit(status);
 }
 

@@ -10,7 +10,7 @@
 #include "palette/animate.h"
 #include "palette/sweeps.h"
 #include "platform/graph.h"
-#include "platform/host/host.h"
+#include "platform/emulated/emulated.h"
 #include "scene/bars.h"
 #include "scene/title.h"
 #include "tests/unit/support.h"
@@ -23,7 +23,7 @@ class Animation : public ::testing::Test {
 protected:
     // The scene as the run leaves it before the animation.
     void Prepare(Machine::TimeOfDay time, uint32_t keyAtPoll) {
-        Host::Script script;
+        Emulated::Script script;
         script.Time = time;
         script.KeyAtPoll = keyAtPoll;
         Rig::ResetMachine(script);
@@ -58,20 +58,20 @@ TEST_F(Animation, TheFirstThreeSweepsSeededAt134530Point25) {
     EXPECT_EQ(Blue, 20);
     EXPECT_FALSE(SweepUp);
     EXPECT_TRUE(StepUp);
-    const Host::Rgb6& e95 = Host::TheVga().ColourTable[95];
+    const Emulated::Rgb6& e95 = Emulated::TheVga().ColourTable[95];
     EXPECT_EQ(e95.Red, 20);
     EXPECT_EQ(e95.Green, 1979 % 64);
     EXPECT_EQ(e95.Blue, 0);
-    EXPECT_EQ(Host::KeystrokesQueued(), 1) << "the key is left unread";
+    EXPECT_EQ(Emulated::KeystrokesQueued(), 1) << "the key is left unread";
 }
 
 TEST_F(Animation, AKeyAlreadyWaitingGivesExactlyOneSweep) {
     Prepare({13, 45, 30, 25}, 0);
-    ASSERT_TRUE(Host::PushKeystroke(0x011B));
+    ASSERT_TRUE(Emulated::PushKeystroke(0x011B));
     AnimatePalette();
     EXPECT_EQ(Rig::Writes().size(), 21u);
-    EXPECT_EQ(Host::KeyboardPolls(), 1u);
-    EXPECT_EQ(Host::KeystrokesQueued(), 1);
+    EXPECT_EQ(Emulated::KeyboardPolls(), 1u);
+    EXPECT_EQ(Emulated::KeystrokesQueued(), 1);
 }
 
 TEST_F(Animation, TheKeyboardIsPolledOnceAfterEachSweep) {
@@ -79,8 +79,8 @@ TEST_F(Animation, TheKeyboardIsPolledOnceAfterEachSweep) {
         Prepare({9, 15, 2, 50}, sweeps);
         AnimatePalette();
         EXPECT_EQ(Rig::Writes().size(), 21u * sweeps);
-        EXPECT_EQ(Host::KeyboardPolls(), sweeps);
-        EXPECT_EQ(Host::KeystrokesQueued(), 1);
+        EXPECT_EQ(Emulated::KeyboardPolls(), sweeps);
+        EXPECT_EQ(Emulated::KeystrokesQueued(), 1);
     }
 }
 
@@ -103,7 +103,7 @@ TEST_F(Animation, LongRunsFollowTheDrawsAndWriteOnlyTheBarsEntries) {
                                           << int{time.Seconds} << "." << int{time.Hundredths});
         Prepare(time, SweepCount);
         uint8_t screen[320 * 200];
-        memcpy(screen, Host::TheVga().VideoMemory, sizeof screen);
+        memcpy(screen, Emulated::TheVga().VideoMemory, sizeof screen);
         AnimatePalette();
         const auto& writes = Rig::Writes();
         ASSERT_EQ(writes.size(), 21u * SweepCount);
@@ -137,13 +137,13 @@ TEST_F(Animation, LongRunsFollowTheDrawsAndWriteOnlyTheBarsEntries) {
             }
             before = sweep[20];
         }
-        EXPECT_EQ(memcmp(screen, Host::TheVga().VideoMemory, sizeof screen), 0) << "no pixel redrawn";
-        const Host::Vga& vga = Host::TheVga();
+        EXPECT_EQ(memcmp(screen, Emulated::TheVga().VideoMemory, sizeof screen), 0) << "no pixel redrawn";
+        const Emulated::Vga& vga = Emulated::TheVga();
         EXPECT_EQ(vga.PaletteRegisters[0], 0);
         for (int e = 0; e < 256; ++e) {
             if (e >= 75 && e <= 95) continue;
-            const Host::Rgb6& shown = vga.ColourTable[e];
-            const Host::Rgb6& initial = Host::DefaultColourTable[e];
+            const Emulated::Rgb6& shown = vga.ColourTable[e];
+            const Emulated::Rgb6& initial = Emulated::DefaultColourTable[e];
             EXPECT_TRUE(shown.Red == initial.Red && shown.Green == initial.Green &&
                         shown.Blue == initial.Blue)
                 << "entry " << e;

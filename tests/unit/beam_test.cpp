@@ -1,34 +1,35 @@
 // The emulated adapter in time, in memory: port writes cost bus time, the
-// beam draws each line with the state it meets, and the host holds emulated
-// time to wall time when asked. The presenter's scaling is checked here too.
+// beam draws each line with the state it meets, and the pacing holds emulated
+// time to a wall clock when asked. The presenter's scaling is checked here too.
 #include <gtest/gtest.h>
 #include <stdint.h>
-#include <time.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "palette/animate.h"
 #include "palette/sweeps.h"
 #include "platform/graph.h"
-#include "platform/host/host.h"
-#include "platform/host/scaler.h"
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/pace.h"
+#include "platform/emulated/scaler.h"
 #include "scene/bars.h"
 #include "scene/title.h"
 #include "tests/unit/support.h"
 
 namespace {
 
-using Host::DotsPerLine;
-using Host::DotsPerFrame;
-using Host::Vga;
+using Emulated::DotsPerLine;
+using Emulated::DotsPerFrame;
+using Emulated::Vga;
 
 // Every frame the beam completes, kept whole.
 std::vector<std::vector<uint32_t>> Frames;
 void KeepFrame(const Vga&, const uint32_t* frame) { Frames.emplace_back(frame, frame + Vga::FramePixels); }
 
 uint32_t Argb(uint8_t r, uint8_t g, uint8_t b) {
-    return 0xFF000000u | uint32_t{Host::Expand6(r)} << 16 | uint32_t{Host::Expand6(g)} << 8 |
-           Host::Expand6(b);
+    return 0xFF000000u | uint32_t{Emulated::Expand6(r)} << 16 | uint32_t{Emulated::Expand6(g)} << 8 |
+           Emulated::Expand6(b);
 }
 
 class Beam : public ::testing::Test {
@@ -36,15 +37,15 @@ protected:
     void SetUp() override {
         Rig::ResetMachine();
         Frames.clear();
-        Host::TheVga().OnFrame = KeepFrame;
+        Emulated::TheVga().OnFrame = KeepFrame;
     }
     void TearDown() override {
-        Host::TheVga().OnFrame = nullptr;
-        Host::TheVga().PortWriteDots = Host::PortWriteDotsOf1991;
+        Emulated::TheVga().OnFrame = nullptr;
+        Emulated::TheVga().PortWriteDots = Emulated::PortWriteDotsOf1991;
     }
     // Lets the beam run until the frame in progress is complete.
     static void FinishFrame() {
-        Vga& vga = Host::TheVga();
+        Vga& vga = Emulated::TheVga();
         const uint64_t before = vga.FramesCompleted();
         while (vga.FramesCompleted() == before) {
             vga.Elapse(DotsPerLine);
@@ -73,7 +74,7 @@ TEST_F(Beam, AColourWriteLandsOnTheLineItsEmulatedTimeGives) {
         SCOPED_TRACE(::testing::Message() << "bus " << c.portWriteDots << " at " << c.at);
         SetUp();
         Rig::StartVgaGraphics();
-        Vga& vga = Host::TheVga();
+        Vga& vga = Emulated::TheVga();
         vga.PortWriteDots = c.portWriteDots;
         SetFillStyle(SolidFill, 75);
         Bar(0, 0, 319, 199);
@@ -90,7 +91,7 @@ TEST_F(Beam, AColourWriteLandsOnTheLineItsEmulatedTimeGives) {
         FinishFrame();
         ASSERT_GT(Frames.size(), frameIndex);
         const std::vector<uint32_t>& frame = Frames[frameIndex];
-        for (int line = 0; line < Host::VisibleLines; ++line) {
+        for (int line = 0; line < Emulated::VisibleLines; ++line) {
             const uint32_t expected = line < first ? before : Argb(63, 0, 0);
             ASSERT_EQ(frame[line * Vga::Width + 160], expected) << "line " << line;
             ASSERT_EQ(frame[line * Vga::Width], frame[line * Vga::Width + 319]) << "line " << line;
@@ -103,7 +104,7 @@ TEST_F(Beam, AColourWriteLandsOnTheLineItsEmulatedTimeGives) {
 // black with the same timing.
 TEST_F(Beam, RegistersVideoMemoryAndTheTextModeMeetTheBeamWhereItStands) {
     Rig::StartVgaGraphics();
-    Vga& vga = Host::TheVga();
+    Vga& vga = Emulated::TheVga();
     SetFillStyle(SolidFill, 9);
     Bar(0, 0, 319, 199);
     FinishFrame();
@@ -117,7 +118,7 @@ TEST_F(Beam, RegistersVideoMemoryAndTheTextModeMeetTheBeamWhereItStands) {
     FinishFrame();
     const std::vector<uint32_t>& frame = Frames.back();
     const uint32_t blue = Argb(0x15, 0x15, 0x3F), black = Argb(0, 0, 0);
-    for (int line = 0; line < Host::VisibleLines; ++line)
+    for (int line = 0; line < Emulated::VisibleLines; ++line)
         ASSERT_EQ(frame[line * Vga::Width + 5], line < blankedFrom ? blue : black) << "line " << line;
 
     vga.SetMode(0x03);  // the 80x25 text mode
@@ -135,57 +136,92 @@ TEST_F(Beam, TheFirstFrameAfterTheRevealShowsTheWholeScene) {
     DrawBars();
     DrawTitle();
     RevealPalette();
-    Vga& vga = Host::TheVga();
+    Vga& vga = Emulated::TheVga();
     EXPECT_TRUE(Frames.empty()) << "the scene took more than the vertical blanking";
     FinishFrame();
     std::vector<uint32_t> screen(Vga::Width * Vga::Height);
     vga.RenderScreen(screen.data());
     ASSERT_EQ(Frames.size(), 1u);
-    for (int line = 0; line < Host::VisibleLines; ++line)
+    for (int line = 0; line < Emulated::VisibleLines; ++line)
         for (int x = 0; x < Vga::Width; ++x)
             ASSERT_EQ(Frames[0][line * Vga::Width + x], screen[(line / 2) * Vga::Width + x])
                 << "line " << line << " x " << x;
 }
 
-// Paced to wall time, the animation's emulated time never runs more than
-// the slack ahead of wall time, nor falls far behind, and over the run the
-// two clocks agree.
-TEST_F(Beam, PacedEmulatedTimeStaysWithWallTime) {
-    Host::Script script;
-    script.PaceToWallTime = true;
-    Rig::ResetMachine(script);
-    Host::TheVga().OnFrame = nullptr;
-    Rig::StartVgaGraphics();
-    DrawBars();
-    RevealPalette();
-    Red = Green = Blue = 2000;
-    auto wallNs = [] {
-        timespec t;
-        clock_gettime(CLOCK_MONOTONIC, &t);
-        return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+// Paced to a scripted wall clock that moves only when the pacing sleeps or
+// the test says the program spent time: a program faster than the card
+// waits, never more than the slack ahead; one slower than the card runs on
+// without waiting and falls behind by at most the limit after which emulated
+// time starts again from now; a stall (the process stopped) is not raced
+// through but picked up from now.
+uint64_t ScriptedWall = 0;
+uint64_t ScriptedSleeps = 0;
+uint64_t ReadScriptedWall() { return ScriptedWall; }
+void SleepScripted(uint64_t ns) {
+    ScriptedWall += ns;
+    ScriptedSleeps += ns;
+}
+
+TEST_F(Beam, PacingKeepsEmulatedTimeToTheWallClock) {
+    using Emulated::Pace::GiveUpNs;
+    using Emulated::Pace::SlackNs;
+    constexpr int64_t CheckNs = static_cast<int64_t>(Emulated::DotsToNs(Emulated::Pace::CheckDots));
+    struct Case {
+        const char* what;
+        uint64_t programNsPerSweep;  // wall time the program itself takes a sweep
+        int stallAtSweep;            // the process stops for 2 s before this sweep (0: never)
+        int64_t mostAhead, leastAhead;
+        bool sleeps;
     };
-    const Vga& vga = Host::TheVga();
-    const int64_t wallStart = wallNs();
-    const uint64_t clockStart = vga.Clock;
-    int64_t most = INT64_MIN, least = INT64_MAX;
-    while (wallNs() - wallStart < 150000000) {
-        SweepPalette(true, true, 1);
-        const int64_t lead = Host::EmulatedLeadNs();
-        most = lead > most ? lead : most;
-        least = lead < least ? lead : least;
+    // A sweep is 84 port writes, 21168 dots of 1991 bus time: 841 us.
+    const Case cases[] = {
+        {"faster than the card", 0, 0, SlackNs + CheckNs, -CheckNs, true},
+        {"a little faster", 600000, 0, SlackNs + CheckNs, -CheckNs, true},
+        {"slower than the card", 1200000, 0, SlackNs, -GiveUpNs - 1200000, false},
+        {"stopped for 2 s", 0, 500, SlackNs + CheckNs, -2000000000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Emulated::Script script;
+        script.PaceToWallTime = true;
+        script.WallNs = ReadScriptedWall;
+        script.SleepNs = SleepScripted;
+        ScriptedWall = 1000000000;
+        ScriptedSleeps = 0;
+        Rig::ResetMachine(script);
+        Emulated::TheVga().OnFrame = nullptr;
+        Rig::StartVgaGraphics();  // the mode set starts the two clocks level
+        DrawBars();
+        RevealPalette();
+        Red = Green = Blue = 2000;
+        int64_t most = INT64_MIN, least = INT64_MAX, afterStall = INT64_MIN;
+        for (int sweep = 1; sweep <= 1000; ++sweep) {
+            ScriptedWall += c.programNsPerSweep;
+            if (sweep == c.stallAtSweep) ScriptedWall += 2000000000;
+            SweepPalette(true, true, 1);
+            const int64_t lead = Emulated::EmulatedLeadNs();
+            most = std::max(most, lead);
+            least = std::min(least, lead);
+            if (c.stallAtSweep != 0 && sweep > c.stallAtSweep) afterStall = std::max(afterStall, lead);
+        }
+        EXPECT_LE(most, c.mostAhead) << "ahead of wall time by more than the slack";
+        EXPECT_GE(least, c.leastAhead) << "behind wall time by more than it may be";
+        EXPECT_EQ(ScriptedSleeps > 0, c.sleeps);
+        if (c.stallAtSweep != 0) {
+            // Picked up from now: ahead again within the slack, not still
+            // 2 s behind and racing.
+            EXPECT_GE(afterStall, 0);
+            EXPECT_LE(afterStall, SlackNs + CheckNs);
+        }
     }
-    EXPECT_LE(most, 6000000) << "more than the slack ahead";
-    EXPECT_GE(least, -50000000) << "fell far behind";
-    const int64_t emulated = static_cast<int64_t>(Host::DotsToNs(vga.Clock - clockStart));
-    EXPECT_NEAR(static_cast<double>(emulated), static_cast<double>(wallNs() - wallStart), 20e6);
 }
 
 // Whole multiples repeat pixels; other sizes blend only two neighbouring
 // pixels, only at their boundary, and keep every flat area exact.
 TEST(Scaler, WholeMultiplesRepeatAndOtherSizesBlendOnlyAtEdges) {
-    std::vector<uint32_t> frame(Host::Scaler::FrameWidth * Host::Scaler::FrameLines);
-    for (int line = 0; line < Host::Scaler::FrameLines; ++line)
-        for (int x = 0; x < Host::Scaler::FrameWidth; ++x)
+    std::vector<uint32_t> frame(Emulated::Scaler::FrameWidth * Emulated::Scaler::FrameLines);
+    for (int line = 0; line < Emulated::Scaler::FrameLines; ++line)
+        for (int x = 0; x < Emulated::Scaler::FrameWidth; ++x)
             frame[line * 320 + x] = (x / 40 + line / 50) % 2 ? 0xFFFFFFFFu : 0xFF000000u;
     struct Size {
         int width, height;
@@ -194,7 +230,7 @@ TEST(Scaler, WholeMultiplesRepeatAndOtherSizesBlendOnlyAtEdges) {
     for (const Size s : {Size{640, 800, true}, Size{1280, 960, false}, Size{1440, 1080, false},
                          Size{333, 250, false}}) {
         SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
-        Host::Scaler scaler;
+        Emulated::Scaler scaler;
         scaler.Resize(s.width, s.height);
         std::vector<uint32_t> out(static_cast<size_t>(s.width) * s.height);
         scaler.Draw(frame.data(), out.data(), s.width);
@@ -217,9 +253,9 @@ TEST(Scaler, WholeMultiplesRepeatAndOtherSizesBlendOnlyAtEdges) {
         // at most two pixels deep.
         EXPECT_LE(blended, 2 * (7 * s.height + 7 * s.width));
     }
-    const Host::PictureRect wide = Host::FitPicture(1920, 1080);
+    const Emulated::PictureRect wide = Emulated::FitPicture(1920, 1080);
     EXPECT_EQ((std::vector<int>{wide.X, wide.Y, wide.Width, wide.Height}), (std::vector<int>{240, 0, 1440, 1080}));
-    const Host::PictureRect tall = Host::FitPicture(1280, 1024);
+    const Emulated::PictureRect tall = Emulated::FitPicture(1280, 1024);
     EXPECT_EQ((std::vector<int>{tall.X, tall.Y, tall.Width, tall.Height}), (std::vector<int>{0, 32, 1280, 960}));
 }
 

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "platform/graph.h"
-#include "platform/host/host.h"
+#include "platform/emulated/emulated.h"
 #include "platform/vga256.h"
 #include "tests/unit/support.h"
 
@@ -42,7 +42,7 @@ protected:
 
     static int CountPixels(uint8_t colour) {
         int n = 0;
-        for (int i = 0; i < 320 * 200; ++i) n += Host::TheVga().VideoMemory[i] == colour;
+        for (int i = 0; i < 320 * 200; ++i) n += Emulated::TheVga().VideoMemory[i] == colour;
         return n;
     }
 };
@@ -121,7 +121,7 @@ TEST_F(Graph, InitGraphFailuresLeaveTheTextModeAlone) {
         {"no 4096-byte buffer", 9, true, grNoLoadMem},
     };
     for (const Case& c : cases) {
-        Host::Script script;
+        Emulated::Script script;
         script.DetectionCode = c.detection;
         script.MemoryShort = c.memoryShort;
         Rig::ResetMachine(script);
@@ -130,18 +130,18 @@ TEST_F(Graph, InitGraphFailuresLeaveTheTextModeAlone) {
         int16_t driver = Detect, mode = 0;
         InitGraph(driver, mode, Str(""));
         EXPECT_EQ(GraphResult(), c.result) << c.what;
-        EXPECT_EQ(Host::TheVga().Mode, 0x03) << c.what;
+        EXPECT_EQ(Emulated::TheVga().Mode, 0x03) << c.what;
         // Not active: SetPalette is still ignored.
         SetPalette(1, 0);
-        EXPECT_EQ(Host::TheVga().PaletteRegisters[1], 1) << c.what;
+        EXPECT_EQ(Emulated::TheVga().PaletteRegisters[1], 1) << c.what;
     }
 }
 
 TEST_F(Graph, InitGraphSetsMode13hAndCloseGraphRestoresTheRecordedMode) {
-    Host::TheVga().SetMode(0x01);  // 40-column text, not the usual 80
-    Host::TheVga().VideoMemory[1234] = 77;
+    Emulated::TheVga().SetMode(0x01);  // 40-column text, not the usual 80
+    Emulated::TheVga().VideoMemory[1234] = 77;
     Start();
-    const Host::Vga& vga = Host::TheVga();
+    const Emulated::Vga& vga = Emulated::TheVga();
     EXPECT_EQ(vga.Mode, 0x13);
     EXPECT_EQ(vga.PaletteRegisters[0], 0);
     EXPECT_EQ(CountPixels(0), 320 * 200) << "the screen starts all 0";
@@ -159,9 +159,9 @@ TEST_F(Graph, DetectGraphIsTheHardwareTestAlone) {
     memset(Calls, 0, sizeof Calls);
     ASSERT_EQ(InstallUserDriver(Str("B"), SecondFound), 16);
     for (const int16_t code : {9, 2, 3, 4, 5, 1, 7, -2}) {
-        Host::Script script;
+        Emulated::Script script;
         script.DetectionCode = code;
-        Host::UseScript(script);
+        Emulated::UseScript(script);
         int16_t driver = 0, mode = 0;
         DetectGraph(driver, mode);
         EXPECT_EQ(driver, code);
@@ -231,20 +231,20 @@ TEST_F(Graph, SetPaletteTakesRegisters0To15AndNonNegativeColoursOnly) {
     };
     // Before graphics start nothing is taken.
     SetPalette(2, 9);
-    EXPECT_EQ(Host::TheVga().PaletteRegisters[2], 2);
+    EXPECT_EQ(Emulated::TheVga().PaletteRegisters[2], 2);
     Start();
     for (const Case& c : cases) {
         uint8_t before[16];
-        memcpy(before, Host::TheVga().PaletteRegisters, sizeof before);
+        memcpy(before, Emulated::TheVga().PaletteRegisters, sizeof before);
         SetPalette(c.index, c.colour);
         for (int r = 0; r < 16; ++r) {
             const uint8_t expected = c.takes && r == c.index ? c.colour : before[r];
-            EXPECT_EQ(Host::TheVga().PaletteRegisters[r], expected)
+            EXPECT_EQ(Emulated::TheVga().PaletteRegisters[r], expected)
                 << "SetPalette(" << c.index << ", " << int{c.colour} << ") register " << r;
         }
     }
-    EXPECT_EQ(memcmp(Host::TheVga().ColourTable, Host::DefaultColourTable,
-                     sizeof Host::TheVga().ColourTable), 0)
+    EXPECT_EQ(memcmp(Emulated::TheVga().ColourTable, Emulated::DefaultColourTable,
+                     sizeof Emulated::TheVga().ColourTable), 0)
         << "the colour table is untouched";
 }
 
@@ -263,7 +263,7 @@ TEST_F(Graph, SetRGBPaletteKeepsIndexMod256AndComponentsMod64) {
     };
     for (const Case& c : cases) {
         SetRGBPalette(c.index, c.red, c.green, c.blue);
-        const Host::Rgb6& e = Host::TheVga().ColourTable[c.entry];
+        const Emulated::Rgb6& e = Emulated::TheVga().ColourTable[c.entry];
         EXPECT_EQ(e.Red, c.r) << c.index;
         EXPECT_EQ(e.Green, c.g) << c.index;
         EXPECT_EQ(e.Blue, c.b) << c.index;
@@ -284,7 +284,7 @@ TEST_F(Graph, TextCellsAre8By8AndOnlyGlyphBitsAreDrawn) {
             uint8_t expected = 9;
             const int cell = (x - 10) / 8;
             if (x >= 10 && x < 26 && y >= 20 && y < 28) {
-                const uint8_t rows = Host::Font8x8[static_cast<uint8_t>("Ag"[cell])][y - 20];
+                const uint8_t rows = Emulated::Font8x8[static_cast<uint8_t>("Ag"[cell])][y - 20];
                 if ((rows >> (7 - (x - 10) % 8)) & 1) expected = 5;
             }
             wrong += Pixel(x, y) != expected;
@@ -309,7 +309,7 @@ TEST_F(Graph, ATextCellCrossingTheRightOrBottomEdgeIsLeftOut) {
         {0, 193, 0},
     };
     for (const Case& c : cases) {
-        Host::TheVga().SetMode(0x13);
+        Emulated::TheVga().SetMode(0x13);
         OutTextXY(c.x, c.y, block);
         EXPECT_EQ(CountPixels(7), 64 * c.cellsDrawn) << "(" << c.x << ", " << c.y << ")";
         if (c.cellsDrawn > 0) {

@@ -6,7 +6,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "platform/host/host.h"
+#include "platform/emulated/emulated.h"
 #include "platform/runtime.h"
 #include "tests/unit/support.h"
 
@@ -45,9 +45,9 @@ TEST_F(RunTime, SeedFromClockPacksTheTimeOfDay) {
         {{0, 1, 0, 0}, 1u},
     };
     for (const Case& c : cases) {
-        Host::Script script;
+        Emulated::Script script;
         script.Time = c.time;
-        Host::UseScript(script);
+        Emulated::UseScript(script);
         GeneratorState = 12345;
         SeedFromClock();
         EXPECT_EQ(GeneratorState, c.state) << int{c.time.Hours} << ":" << int{c.time.Minutes};
@@ -69,16 +69,16 @@ TEST_F(RunTime, KeyWaitingPeeksAndIgnoresABreak) {
     EXPECT_FALSE(KeyWaiting());
     BreakPending = true;
     EXPECT_FALSE(KeyWaiting());
-    ASSERT_TRUE(Host::PushKeystroke(0x1E61));
+    ASSERT_TRUE(Emulated::PushKeystroke(0x1E61));
     EXPECT_TRUE(KeyWaiting());
     EXPECT_TRUE(KeyWaiting());
-    EXPECT_EQ(Host::KeystrokesQueued(), 1);
+    EXPECT_EQ(Emulated::KeystrokesQueued(), 1);
     EXPECT_TRUE(BreakPending);
 }
 
 TEST_F(RunTime, ConsoleLineGoesToTheConsoleWithALineEnd) {
     Rig::CaptureFile console;
-    Host::Script script;
+    Emulated::Script script;
     script.ConsoleFd = console.Fd();
     Rig::ResetMachine(script);
     WriteConsoleLine(Str("first"));
@@ -89,7 +89,7 @@ TEST_F(RunTime, ConsoleLineGoesToTheConsoleWithALineEnd) {
 // Reports the keyboard buffer just before the process ends.
 void NoteQueue(uint8_t) {
     char line[32];
-    const int n = snprintf(line, sizeof line, "queued=%d\n", Host::KeystrokesQueued());
+    const int n = snprintf(line, sizeof line, "queued=%d\n", Emulated::KeystrokesQueued());
     (void)!write(2, line, n);
 }
 
@@ -103,11 +103,11 @@ TEST_F(RunTimeDeathTest, HaltProgramEndsWithTheCodeModulo256) {
 
 TEST_F(RunTimeDeathTest, ABreakSeenAfterAConsoleLineEndsWith255AndEmptiesTheKeyboard) {
     Rig::CaptureFile console;
-    Host::Script script;
+    Emulated::Script script;
     script.ConsoleFd = console.Fd();
     script.BeforeExit = NoteQueue;
     Rig::ResetMachine(script);
-    Host::PushKeystroke(0x1E61);
+    Emulated::PushKeystroke(0x1E61);
     BreakPending = true;
     EXPECT_EXIT(WriteConsoleLine(Str("Hello")), ::testing::ExitedWithCode(255), "queued=0");
     EXPECT_EQ(console.Contents(), "Hello\n^C\n");
@@ -115,7 +115,7 @@ TEST_F(RunTimeDeathTest, ABreakSeenAfterAConsoleLineEndsWith255AndEmptiesTheKeyb
 
 TEST_F(RunTimeDeathTest, ABreakTurnsAnyEndInto255) {
     Rig::CaptureFile console;
-    Host::Script script;
+    Emulated::Script script;
     script.ConsoleFd = console.Fd();
     Rig::ResetMachine(script);
     BreakPending = true;
@@ -138,7 +138,7 @@ TEST_F(RunTimeDeathTest, InterruptAndTerminationEndWith255) {
 TEST_F(RunTimeDeathTest, DivisionFaultWritesRuntimeError200ToStandardOutput) {
     Rig::CaptureFile out;
     Rig::CaptureFile console;
-    Host::Script script;
+    Emulated::Script script;
     script.ConsoleFd = console.Fd();
     Rig::ResetMachine(script);
     EXPECT_EXIT(

@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "platform/graph.h"
-#include "platform/host/host.h"
+#include "platform/emulated/emulated.h"
 #include "scene/bars.h"
 #include "scene/title.h"
 #include "tests/unit/support.h"
@@ -53,7 +53,7 @@ bool TitlePixel(int x, int y) {
         const int length = static_cast<int>(strlen(line.text));
         if (y < line.y || y >= line.y + 8 || x < line.x || x >= line.x + 8 * length) continue;
         const uint8_t code = static_cast<uint8_t>(line.text[(x - line.x) / 8]);
-        if ((Host::Font8x8[code][y - line.y] >> (7 - (x - line.x) % 8)) & 1) return true;
+        if ((Emulated::Font8x8[code][y - line.y] >> (7 - (x - line.x) % 8)) & 1) return true;
     }
     return false;
 }
@@ -63,7 +63,7 @@ protected:
     void SetUp() override {
         Rig::ResetMachine();
         Rig::StartVgaGraphics();
-        ASSERT_EQ(Host::TheVga().Mode, 0x13);
+        ASSERT_EQ(Emulated::TheVga().Mode, 0x13);
     }
 };
 
@@ -93,23 +93,23 @@ TEST_F(Scene, DrawBarsDrawsTwentyOneNestedBars) {
 TEST_F(Scene, TheScreenShowsOnlyEntry0UntilTheReveal) {
     DrawBars();
     DrawTitle();
-    for (int p = 0; p < 256; ++p) EXPECT_EQ(Host::TheVga().ShownEntry(p), 0) << "pixel value " << p;
-    for (int r = 0; r < 16; ++r) EXPECT_EQ(Host::TheVga().PaletteRegisters[r], 0) << r;
+    for (int p = 0; p < 256; ++p) EXPECT_EQ(Emulated::TheVga().ShownEntry(p), 0) << "pixel value " << p;
+    for (int r = 0; r < 16; ++r) EXPECT_EQ(Emulated::TheVga().PaletteRegisters[r], 0) << r;
     RevealPalette();
     EXPECT_EQ(ColorIndex, 255);
-    for (int p = 0; p < 256; ++p) EXPECT_EQ(Host::TheVga().ShownEntry(p), p) << "pixel value " << p;
-    EXPECT_EQ(memcmp(Host::TheVga().ColourTable, Host::DefaultColourTable,
-                     sizeof Host::TheVga().ColourTable), 0)
+    for (int p = 0; p < 256; ++p) EXPECT_EQ(Emulated::TheVga().ShownEntry(p), p) << "pixel value " << p;
+    EXPECT_EQ(memcmp(Emulated::TheVga().ColourTable, Emulated::DefaultColourTable,
+                     sizeof Emulated::TheVga().ColourTable), 0)
         << "the colour table keeps the mode's defaults";
     EXPECT_TRUE(Rig::Writes().empty());
 }
 
 TEST_F(Scene, NeitherLoopWritesPaletteRegister0) {
-    Host::TheVga().PaletteRegisters[0] = 9;  // a value no call for 0 would leave
+    Emulated::TheVga().PaletteRegisters[0] = 9;  // a value no call for 0 would leave
     DrawBars();
-    EXPECT_EQ(Host::TheVga().PaletteRegisters[0], 9);
+    EXPECT_EQ(Emulated::TheVga().PaletteRegisters[0], 9);
     RevealPalette();
-    EXPECT_EQ(Host::TheVga().PaletteRegisters[0], 9);
+    EXPECT_EQ(Emulated::TheVga().PaletteRegisters[0], 9);
 }
 
 TEST_F(Scene, TitleLinesStandInColour0WithTheBarsShowingThrough) {

@@ -9,7 +9,7 @@
 #include "app/morventil.h"
 #include "palette/sweeps.h"
 #include "platform/graph.h"
-#include "platform/host/host.h"
+#include "platform/emulated/emulated.h"
 #include "platform/runtime.h"
 #include "scene/bars.h"
 #include "tests/unit/support.h"
@@ -26,7 +26,7 @@ void ReportAtExit(uint8_t) {
     const bool restored = interrupt.sa_handler == SIG_DFL && fault.sa_handler == SIG_DFL;
     char line[128];
     const int n = snprintf(line, sizeof line, "mode=%d keys=%d barsteps=%d writes=%zu restored=%d\n",
-                           Host::TheVga().Mode, Host::KeystrokesQueued(), BarSteps,
+                           Emulated::TheVga().Mode, Emulated::KeystrokesQueued(), BarSteps,
                            Rig::Writes().size(), restored);
     (void)!write(2, line, n);
 }
@@ -35,8 +35,8 @@ class Run : public ::testing::Test {
 protected:
     // A run whose console lines go to console and whose standard output goes
     // to out; the script stands in for the devices.
-    Host::Script Script() {
-        Host::Script script;
+    Emulated::Script Script() {
+        Emulated::Script script;
         script.ConsoleFd = console.Fd();
         script.BeforeExit = ReportAtExit;
         script.Time = {13, 45, 30, 25};
@@ -51,7 +51,7 @@ using RunDeathTest = Run;
 TEST_F(RunDeathTest, AnyDisplayButAVgaGetsTheMessageAndExit1InTextMode) {
     for (const int16_t code : {-2, 1, 2, 3, 4, 5, 7}) {
         Rig::CaptureFile console, out;
-        Host::Script script = Script();
+        Emulated::Script script = Script();
         script.DetectionCode = code;
         script.ConsoleFd = console.Fd();
         Rig::ResetMachine(script);
@@ -93,7 +93,7 @@ TEST_F(RunDeathTest, OtherStartUpFailuresExit1AndWriteNothing) {
     };
     for (const Case& c : cases) {
         Rig::CaptureFile console, out;
-        Host::Script script = Script();
+        Emulated::Script script = Script();
         script.ConsoleFd = console.Fd();
         script.MemoryShort = c.memoryShort;
         Rig::ResetMachine(script);
@@ -112,7 +112,7 @@ TEST_F(RunDeathTest, OtherStartUpFailuresExit1AndWriteNothing) {
 }
 
 TEST_F(RunDeathTest, AVgaRunEndsWithExit0InTextModeWithTheKeyQueued) {
-    Host::Script script = Script();
+    Emulated::Script script = Script();
     script.KeyAtPoll = 3;
     Rig::ResetMachine(script);
     EXPECT_EXIT(
@@ -128,7 +128,7 @@ TEST_F(RunDeathTest, AVgaRunEndsWithExit0InTextModeWithTheKeyQueued) {
 TEST_F(RunDeathTest, BarStepsIs20WhateverTheTimeOfDay) {
     for (const Machine::TimeOfDay time :
          {Machine::TimeOfDay{0, 0, 0, 0}, {23, 59, 59, 99}, {7, 3, 41, 60}}) {
-        Host::Script script = Script();
+        Emulated::Script script = Script();
         script.Time = time;
         script.KeyAtPoll = 1;
         Rig::ResetMachine(script);
@@ -155,7 +155,7 @@ TEST_F(RunDeathTest, ACtrlBreakDuringTheRunEndsWith255AfterTheKey) {
     };
     for (const Case& c : cases) {
         Rig::CaptureFile console;
-        Host::Script script = Script();
+        Emulated::Script script = Script();
         script.ConsoleFd = console.Fd();
         script.KeyAtPoll = 5;
         script.OnKeyFound = c.onKeyFound;

@@ -19,12 +19,12 @@ void RecordWrite(int16_t index, int16_t red, int16_t green, int16_t blue) {
 
 const std::vector<ColourWrite>& Writes() { return Recorded; }
 
-void ResetMachine(Host::Script script) {
+void ResetMachine(Emulated::Script script) {
     if (script.OnColourEntry == nullptr) script.OnColourEntry = RecordWrite;
-    Host::UseScript(script);
+    Emulated::UseScript(script);
     ReadyGraphics();
-    Host::TheVga().SetMode(0x03);
-    Host::ClearKeystrokes();
+    Emulated::TheVga().SetMode(0x03);
+    Emulated::ClearKeystrokes();
     GeneratorState = 0;
     BreakPending = false;
     Recorded.clear();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/emulated/emulated.h"
 
 namespace Rig {
 
@@ -15,7 +15,7 @@ namespace Rig {
 // adapter are back in text mode with nothing installed, the keyboard buffer
 // is empty, the generator at 0, no break pending, no colour writes recorded.
 // Unless the script says otherwise, colour writes are recorded.
-void ResetMachine(Host::Script script = {});
+void ResetMachine(Emulated::Script script = {});
 
 // The program's own start-up steps on the scripted VGA: afterwards graphics
 // are active in the 256-colour mode.
@@ -44,9 +44,9 @@ private:
 
 // What a pixel shows: the colour-table entry after the palette registers.
 inline uint8_t ShownEntry(int x, int y) {
-    const Host::Vga& vga = Host::TheVga();
-    return vga.ShownEntry(vga.VideoMemory[y * Host::Vga::Width + x]);
+    const Emulated::Vga& vga = Emulated::TheVga();
+    return vga.ShownEntry(vga.VideoMemory[y * Emulated::Vga::Width + x]);
 }
-inline uint8_t Pixel(int x, int y) { return Host::TheVga().VideoMemory[y * Host::Vga::Width + x]; }
+inline uint8_t Pixel(int x, int y) { return Emulated::TheVga().VideoMemory[y * Emulated::Vga::Width + x]; }
 
 }  // namespace Rig

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "palette/sweeps.h"
-#include "platform/host/host.h"
+#include "platform/emulated/emulated.h"
 #include "scene/bars.h"
 #include "tests/unit/support.h"
 
@@ -77,8 +77,8 @@ TEST_F(Sweep, EachEntryGetsTheComponentOneStepOnAndTheOtherTwoAsTheyStand) {
 TEST_F(Sweep, TheColourTableShowsEachComponentModulo64) {
     Red = Green = Blue = 2000;
     SweepPalette(true, true, 1);
-    const Host::Rgb6& first = Host::TheVga().ColourTable[75];
-    const Host::Rgb6& last = Host::TheVga().ColourTable[95];
+    const Emulated::Rgb6& first = Emulated::TheVga().ColourTable[75];
+    const Emulated::Rgb6& last = Emulated::TheVga().ColourTable[95];
     EXPECT_EQ(first.Red, 0);
     EXPECT_EQ(first.Green, 16);
     EXPECT_EQ(last.Red, 20);

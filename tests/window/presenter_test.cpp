@@ -14,13 +14,13 @@
 
 #include <vector>
 
-#include "platform/host/scaler.h"
-#include "platform/host/window.h"
+#include "platform/emulated/scaler.h"
+#include "platform/host/presenter.h"
 
 namespace {
 
 using Host::Presenter;
-using Host::Scaler;
+using Emulated::Scaler;
 
 // Blocks of colour of every size from one pixel to eight, so that both the
 // repeated pixels and the blends between them show.
@@ -125,7 +125,7 @@ TEST_P(PresenterTest, ShowsTheScaledPictureLetterboxedAtEachSize) {
         ASSERT_EQ(shown.Height, s.Height);
         ASSERT_EQ(shown.Pixels.size(), static_cast<size_t>(s.Width) * s.Height);
 
-        const Host::PictureRect p = Host::FitPicture(s.Width, s.Height);
+        const Emulated::PictureRect p = Emulated::FitPicture(s.Width, s.Height);
         Scaler scaler;
         scaler.Resize(p.Width, p.Height);
         std::vector<uint32_t> picture(static_cast<size_t>(p.Width) * p.Height);

@@ -1,20 +1,20 @@
-// The desktop host as tests and tools see it: the one emulated adapter, the
-// keyboard buffer, and a script that stands in for the real display,
-// keyboard, clock, memory and terminal. Without a script the host uses the
-// real ones: an SDL2 window, the local clock and the controlling terminal.
+// The emulated PC as its targets, tests and tools see it: the one emulated
+// adapter, the keyboard buffer, and a script that can stand in for the real
+// display, keyboard, clock, memory and terminal. Without a script the target
+// gives the real ones (target.h and its own machine).
 #pragma once
 #include <stdint.h>
 
-#include "platform/host/vga.h"
+#include "platform/emulated/vga.h"
 #include "platform/machine.h"
 
-namespace Host {
+namespace Emulated {
 
 // The emulated adapter the graphics interface drives.
 Vga& TheVga();
 
 struct Script {
-    int16_t DetectionCode = 9;           // what the hardware test finds
+    int16_t DetectionCode = 9;               // what the hardware test finds
     Machine::TimeOfDay Time = {0, 0, 0, 0};  // what the clock reads
     uint32_t KeyAtPoll = 0;  // a keystroke arrives just before this poll (1: at the start); 0: never
     bool MemoryShort = false;  // the graphics buffer cannot be had
@@ -28,9 +28,13 @@ struct Script {
     // Hold the adapter's emulated time in step with wall time, as the real
     // display does; otherwise it runs free, as fast as the program goes.
     bool PaceToWallTime = false;
+    // The wall clock a paced run keeps to, and how it waits: null for the
+    // target's own clock and a plain sleep.
+    uint64_t (*WallNs)() = nullptr;
+    void (*SleepNs)(uint64_t ns) = nullptr;
 };
 
-// From now on the script stands in for the devices: no window opens and
+// From now on the script stands in for the devices: no display opens and
 // nothing of the real display, keyboard, clock or terminal is used.
 void UseScript(const Script& script);
 bool Scripted();
@@ -47,4 +51,4 @@ uint32_t KeyboardPolls();
 // behind) since the pacing last set the two together, in nanoseconds.
 int64_t EmulatedLeadNs();
 
-}  // namespace Host
+}  // namespace Emulated

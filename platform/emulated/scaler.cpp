@@ -1,11 +1,11 @@
-#include "platform/host/scaler.h"
+#include "platform/emulated/scaler.h"
 
 #include <string.h>
 
 #include <algorithm>
 #include <cmath>
 
-namespace Host {
+namespace Emulated {
 
 namespace {
 
@@ -129,4 +129,4 @@ PictureRect FitPicture(int width, int height) {
     return r;
 }
 
-}  // namespace Host
+}  // namespace Emulated

@@ -1,10 +1,10 @@
 // The emulated VGA adapter: the state of the real card that the program can
 // see, one copy of each piece, and the beam that scans it out. The graphics
-// interface reaches it through the host's adapter (adapter_host.cpp); the
+// interface reaches it through the emulated adapter (adapter_emulated.cpp); the
 // presenter and the capture tool only read the frames the beam drew.
 //
 // Time on the adapter is its own: Clock counts dots of the 25.175 MHz dot
-// clock. The adapter never looks at the wall clock; the host keeps the two in
+// clock. The adapter never looks at the wall clock; the pacing keeps the two in
 // step (pace.cpp). A mode-13h frame is 449 lines of 800 dots, 31.778 us a
 // line, 70.086 frames a second; lines 0..399 are visible, each of the 200
 // rows shown on two of them. The 80x25 text mode runs 900 dots a line at
@@ -13,7 +13,7 @@
 #pragma once
 #include <stdint.h>
 
-namespace Host {
+namespace Emulated {
 
 constexpr uint64_t DotsPerSecond = 25175000;
 constexpr int DotsPerLine = 800;
@@ -77,7 +77,7 @@ struct Vga {
     void Elapse(uint64_t dots) { Clock += dots; }
 
     // Draws every line the beam has reached by Clock, with the state as it
-    // stands. Every change of state (the writes above, and the host's video
+    // stands. Every change of state (the writes above, and the adapter's video
     // memory writes) calls it first, so a line shows the registers, the
     // colour table and video memory as they stood when the beam reached it.
     void Scan() {
@@ -139,4 +139,4 @@ constexpr uint8_t Expand6(uint8_t c) { return static_cast<uint8_t>((c * 255 + 31
 // The PC's 8x8 character set, code page 437 order, top row first.
 extern const uint8_t Font8x8[256][8];
 
-}  // namespace Host
+}  // namespace Emulated

@@ -1,5 +1,6 @@
-// The display adapter on the desktop: the emulated VGA, shown in the window
-// while the 256-colour mode is set, or run in memory under a script.
+// The display adapter of the emulated PC: the emulated VGA, shown on the
+// target's display while the 256-colour mode is set, or run in memory under a
+// script.
 //
 // Bus time: every port write the graphics interface makes costs the
 // adapter's PortWriteDots: four for a colour-table entry (the index to 3C8h,
@@ -10,22 +11,22 @@
 // port: pixels and Bar's spans cost no bus time, so the scene drawn while the
 // screen is blanked is complete long before the next frame begins.
 #include "platform/adapter.h"
-#include "platform/host/host.h"
-#include "platform/host/pace.h"
-#include "platform/host/window.h"
+#include "platform/emulated/target.h"
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/pace.h"
 
-namespace Host {
+namespace Emulated {
 
 Vga& TheVga() {
     static Vga vga;
     return vga;
 }
 
-}  // namespace Host
+}  // namespace Emulated
 
 namespace Adapter {
 
-using Host::TheVga;
+using Emulated::TheVga;
 
 namespace {
 uint8_t GraphBuffer[4096];
@@ -33,69 +34,69 @@ bool GraphBufferTaken = false;
 
 // The bus time of count port writes.
 void PortWrites(int count) {
-    Host::Vga& vga = TheVga();
+    Emulated::Vga& vga = TheVga();
     vga.Elapse(uint64_t{vga.PortWriteDots} * static_cast<uint64_t>(count));
 }
 }  // namespace
 
 int16_t DetectHardware() {
-    if (Host::Scripted()) return Host::CurrentScript().DetectionCode;
-    return Host::Window::DisplayPresent() ? 9 : -2;
+    if (Emulated::Scripted()) return Emulated::CurrentScript().DetectionCode;
+    return Emulated::Target::Present() ? 9 : -2;
 }
 
 uint8_t CurrentMode() { return TheVga().Mode; }
 
 void SetMode(uint8_t mode) {
-    Host::Vga& vga = TheVga();
+    Emulated::Vga& vga = TheVga();
     vga.SetMode(mode);
-    if (!Host::Scripted()) {
+    if (!Emulated::Scripted()) {
         if (mode == Mode320x200x256) {
-            Host::Window::Open();
+            Emulated::Target::Open();
         } else {
-            Host::Window::Close();
+            Emulated::Target::Close();
         }
     }
-    // The window took wall time to open; the adapter's time starts level.
-    Host::Pace::Restart(vga);
+    // The display took wall time to open; the adapter's time starts level.
+    Emulated::Pace::Restart(vga);
 }
 
 void WritePixel(int16_t x, int16_t y, uint8_t colour) {
-    Host::Vga& vga = TheVga();
+    Emulated::Vga& vga = TheVga();
     vga.Scan();  // lines the beam has passed keep the pixels they showed
-    vga.VideoMemory[y * Host::Vga::Width + x] = colour;
+    vga.VideoMemory[y * Emulated::Vga::Width + x] = colour;
 }
 
 void FillSpan(int16_t x1, int16_t x2, int16_t y, uint8_t colour) {
-    Host::Vga& vga = TheVga();
+    Emulated::Vga& vga = TheVga();
     vga.Scan();
-    uint8_t* row = vga.VideoMemory + y * Host::Vga::Width;
+    uint8_t* row = vga.VideoMemory + y * Emulated::Vga::Width;
     for (int16_t x = x1; x <= x2; ++x) row[x] = colour;
 }
 
 void SetPaletteRegister(uint8_t index, uint8_t value) {
-    Host::Vga& vga = TheVga();
+    Emulated::Vga& vga = TheVga();
     PortWrites(2);
     vga.WritePaletteRegister(index, value);
     PortWrites(1);
-    Host::Pace::Keep(vga);
+    Emulated::Pace::Keep(vga);
 }
 
 void SetColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
-    if (Host::Scripted() && Host::CurrentScript().OnColourEntry != nullptr)
-        Host::CurrentScript().OnColourEntry(index, red, green, blue);
-    Host::Vga& vga = TheVga();
+    if (Emulated::Scripted() && Emulated::CurrentScript().OnColourEntry != nullptr)
+        Emulated::CurrentScript().OnColourEntry(index, red, green, blue);
+    Emulated::Vga& vga = TheVga();
     PortWrites(4);
     vga.WriteColourEntry(index, red, green, blue);
-    Host::Pace::Keep(vga);
+    Emulated::Pace::Keep(vga);
 }
 
 void CopyGlyph(uint8_t code, uint8_t rows[8]) {
-    for (int i = 0; i < 8; ++i) rows[i] = Host::Font8x8[code][i];
+    for (int i = 0; i < 8; ++i) rows[i] = Emulated::Font8x8[code][i];
 }
 
 uint8_t* ClaimBuffer(uint16_t size) {
     if (GraphBufferTaken || size > sizeof GraphBuffer) return nullptr;
-    if (Host::Scripted() && Host::CurrentScript().MemoryShort) return nullptr;
+    if (Emulated::Scripted() && Emulated::CurrentScript().MemoryShort) return nullptr;
     GraphBufferTaken = true;
     return GraphBuffer;
 }

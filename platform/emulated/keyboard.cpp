@@ -1,9 +1,9 @@
 // The keyboard buffer, kept the way the PC BIOS keeps it: a ring of 16 words
 // with one always free, so at most 15 keystrokes wait. Filled from the
-// window's key events or from a script; the program only ever peeks.
-#include "platform/host/host.h"
+// display's key events or from a script; the program only ever peeks.
+#include "platform/emulated/emulated.h"
 
-namespace Host {
+namespace Emulated {
 
 namespace {
 constexpr int Slots = 16;
@@ -24,4 +24,4 @@ int KeystrokesQueued() { return (Tail - Head + Slots) % Slots; }
 
 void ClearKeystrokes() { Head = Tail; }
 
-}  // namespace Host
+}  // namespace Emulated

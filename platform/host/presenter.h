@@ -1,41 +1,12 @@
-// The real display of the desktop host: an SDL2 window that shows the
-// emulated adapter's 256-colour screen, and the window's keyboard.
+// The ways of putting the beam's frames on the desktop's SDL2 window.
 #pragma once
 #include <stdint.h>
 
 #include <vector>
 
-#include "platform/host/scaler.h"
-#include "platform/host/vga.h"
+#include "platform/emulated/scaler.h"
 
 struct SDL_Window;
-
-namespace Host::Window {
-
-// True when a real display can be opened (x11, wayland or KMSDRM); SDL's
-// offscreen and dummy drivers do not count. Asked once; SDL stays up when a
-// display is there.
-bool DisplayPresent();
-
-// The 256-colour mode in a full-screen (desktop) window; Close goes back to
-// the terminal's text screen.
-void Open();
-void Close();
-
-// Takes the window's pending events, at most once a millisecond: keystrokes
-// into the keyboard buffer, Ctrl+Break into BreakPending, a close request
-// ends the run with 255. Then, when the display's refresh is due and the beam
-// has completed a frame since the last one shown, shows the newest.
-void Service(const Vga& vga);
-
-// The wall time (CLOCK_MONOTONIC, ns) of the next refresh that has a new
-// frame to show; UINT64_MAX when there is none.
-uint64_t NextRefreshDueNs(const Vga& vga);
-
-// Waits up to ns for the window's events, taking any that arrive.
-void WaitForEvents(uint64_t ns);
-
-}  // namespace Host::Window
 
 namespace Host {
 
@@ -77,7 +48,7 @@ private:
     // The surface's route.
     void* Surface = nullptr;  // the surface the letterbox was cleared on, and its size
     int SurfaceWidth = 0, SurfaceHeight = 0;
-    Scaler Scale;
+    Emulated::Scaler Scale;
     std::vector<uint32_t> Converted;
 };
 

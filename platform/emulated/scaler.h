@@ -1,5 +1,5 @@
 // Scales the beam's frames (320 pixels by 400 lines) to the 4:3 picture in
-// the window: each axis first to the nearest whole multiple with every pixel
+// the window or page: each axis first to the nearest whole multiple with every pixel
 // repeated, then smoothly (two taps) to the picture's size. A picture that is
 // a whole multiple comes out as plain repeated pixels; any other size stays
 // crisp, with at most a one-pixel blend at each edge between two pixels.
@@ -8,14 +8,14 @@
 
 #include <vector>
 
-namespace Host {
+namespace Emulated {
 
 class Scaler {
 public:
     static constexpr int FrameWidth = 320;
     static constexpr int FrameLines = 400;
 
-    // The picture's size in window pixels, at least 1 by 1.
+    // The picture's size in display pixels, at least 1 by 1.
     void Resize(int width, int height);
     int Width() const { return static_cast<int>(Columns.size()); }
     int Height() const { return static_cast<int>(Rows.size()); }
@@ -49,4 +49,4 @@ struct PictureRect {
 };
 PictureRect FitPicture(int width, int height);
 
-}  // namespace Host
+}  // namespace Emulated

@@ -1,8 +1,8 @@
-#include "platform/host/vga.h"
+#include "platform/emulated/vga.h"
 
 #include <string.h>
 
-namespace Host {
+namespace Emulated {
 
 namespace {
 
@@ -135,7 +135,7 @@ void Vga::ScanLines() {
 }
 
 void Vga::DrawLine(int line, uint32_t* out) {
-    // The text screen is the host's terminal, not the adapter's picture: in
+    // The text screen is the target's own (a terminal, a page), not the beam's: in
     // the text mode the beam draws black lines, with the same timing.
     if (Mode != 0x13) {
         for (int x = 0; x < Width; ++x) out[x] = 0xFF000000u;
@@ -174,4 +174,4 @@ const uint8_t Font8x8[256][8] = {
 #include "font8x8.inc"
 };
 
-}  // namespace Host
+}  // namespace Emulated

@@ -1,0 +1,39 @@
+// What a target that shows the emulated PC gives it: a display a person can
+// see, its keyboard, and the wall clock. The desktop gives an SDL2 window
+// (platform/host/window.cpp), the web page a canvas (platform/web/). The
+// emulated adapter opens and closes the display with the mode it sets, and
+// the pacing serves it while the program runs ahead of wall time. All of it
+// runs on the program's one thread.
+#pragma once
+#include <stdint.h>
+
+#include "platform/emulated/vga.h"
+
+namespace Emulated::Target {
+
+// True when a display a person can see is there; asked once by the hardware
+// test, before any mode is set.
+bool Present();
+
+// The 256-colour mode is set: from now on the beam's frames are shown.
+void Open();
+// Back to the text mode: the picture goes away.
+void Close();
+
+// Takes the display's pending input (keystrokes into the keyboard buffer,
+// Ctrl+Break into BreakPending; a request to close ends the run with 255)
+// and, when the display's refresh is due and the beam has completed a frame
+// since the last one shown, shows the newest.
+void Service(const Vga& vga);
+
+// The wall time (WallNs) of the next refresh that has a new frame to show;
+// UINT64_MAX when there is none.
+uint64_t NextRefreshDueNs(const Vga& vga);
+
+// Waits up to ns, returning early when input arrives, and takes it.
+void WaitForEvents(uint64_t ns);
+
+// The target's monotonic clock in nanoseconds; there with or without a display.
+uint64_t WallNs();
+
+}  // namespace Emulated::Target
