@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with --test, testing) needs
-# and that are not there yet. Uses sudo when not run as root.
+# Installs the Debian packages that are needed and not there yet, and uses
+# sudo when not run as root:
+#   tools/install-deps.sh            what the desktop program alone needs (tools/run)
+#   tools/install-deps.sh --package  and the capture tool, and CPack's needs (tools/package)
+#   tools/install-deps.sh --test     everything: the tools, the tests, the benchmarks (tools/test)
 set -euo pipefail
 
-packages=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxext-dev libxrender-dev console-data libpng-dev libwebp-dev libxtst-dev
-          libgtest-dev libgmock-dev libbenchmark-dev)
-if [[ "${1:-}" == "--test" ]]; then
-  packages+=(xvfb xauth xdotool x11-utils imagemagick dosbox)
-fi
+program=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxext-dev libxrender-dev console-data)
+tools=(libpng-dev libwebp-dev)
+package=(dpkg-dev file)
+testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
+         xvfb xauth xdotool x11-utils imagemagick dosbox
+         desktop-file-utils appstream groff-base lintian)
+
+packages=("${program[@]}")
+case "${1:-}" in
+  "") ;;
+  --package) packages+=("${tools[@]}" "${package[@]}") ;;
+  --test) packages+=("${tools[@]}" "${package[@]}" "${testing[@]}") ;;
+  *) echo "usage: tools/install-deps.sh [--package | --test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
