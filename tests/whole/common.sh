@@ -27,18 +27,21 @@ need() {
     done
 }
 
-# Starts an X server of its own on a free display; sets DISPLAY. The display
-# number is drawn at random rather than taken as the lowest free one: an X
-# server that is shutting down in a test running beside this one removes its
-# lock file before its socket, so a new server taking the same number at
-# that moment would lose its socket to the old one.
+# Starts an X server of its own on a free display; sets DISPLAY. Takes the
+# screen's size (default 1280x1024x24) and further options for Xvfb; what the
+# server writes goes to $WORK/xvfb.log. The display number is drawn at
+# random rather than taken as the lowest free one: an X server that is
+# shutting down in a test running beside this one removes its lock file
+# before its socket, so a new server taking the same number at that moment
+# would lose its socket to the old one.
 start_x() {
     local size=${1:-1280x1024x24}
+    shift || true
     local tries i n
     for ((tries = 0; tries < 20; tries++)); do
         n=$((200 + RANDOM % 800))
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 "$size" -nolisten tcp 2>"$WORK/xvfb.log" &
+        Xvfb ":$n" -screen 0 "$size" -nolisten tcp "$@" 2>"$WORK/xvfb.log" &
         XVFB_PID=$!
         for ((i = 0; i < 100; i++)); do
             if xdpyinfo -display ":$n" >/dev/null 2>&1; then
