@@ -32,10 +32,10 @@ card did. Any key ends it. The package also holds the capture tool, which
 writes what the screen showed as pictures, and the DOS program itself where
 it was built, to run in DOSBox.
 
-WARNING: the picture flashes ${MORVENTIL_FLASH_FIGURE}, far above the
-limit of 3 flashes a second that WCAG 2.3.1 sets to protect people with
-photosensitive epilepsy. Do not run it if you may be sensitive to flashing
-light.")
+WARNING: the picture flashes ${MORVENTIL_FLASH_FIGURE}.
+That is far above the limit of 3 flashes a second that WCAG 2.3.1 sets to
+protect people with photosensitive epilepsy. Do not run it if you may be
+sensitive to flashing light.")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

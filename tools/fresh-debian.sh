@@ -11,7 +11,8 @@
 # command's exit status) and the median; the command's output goes to
 # fresh-debian-N.log in the current folder. Needs root, debootstrap and a
 # Debian mirror (DEBIAN_MIRROR, default deb.debian.org). Only committed work
-# is in the clone.
+# is in the clone; FRESH_DEBIAN_FILES names further files to copy into it
+# (a package made here, say).
 set -euo pipefail
 [[ $# -ge 1 ]] || { echo "usage: tools/fresh-debian.sh COMMAND [RUNS]" >&2; exit 2; }
 command=$1
@@ -44,6 +45,7 @@ for ((run = 1; run <= runs; run++)); do
     mount --bind /dev "$dir/dev"
     mount --bind /dev/pts "$dir/dev/pts"
     git clone -q "$root" "$dir/root/morventil"
+    for f in ${FRESH_DEBIAN_FILES:-}; do cp "$f" "$dir/root/morventil/"; done
     start=$(date +%s.%N)
     status=0
     chroot "$dir" /usr/bin/env -i HOME=/root TERM=dumb LANG=C.UTF-8 \

@@ -1,0 +1,116 @@
+# Shared by the install and package tests. Sourced with SOURCE_DIR set.
+set -u
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+need() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
+    done
+}
+
+# The files an install holds, under PREFIX (no leading slash) with the
+# programs in BINDIR, one a line, sorted: what this program installs, with
+# the pieces that are there only when they were built.
+#   expected_files PREFIX BINDIR APPSTREAM_ID SAVER(0|1) DEBIAN(0|1)
+expected_files() {
+    local prefix=$1 bindir=$2 id=$3 saver=$4 debian=$5 size
+    {
+        echo "$prefix/$bindir/morventil"
+        echo "$prefix/$bindir/morventil-capture"
+        echo "$prefix/share/man/man6/morventil.6.gz"
+        [[ -e $SOURCE_DIR/dist/man/morventil-capture.1 ]] && echo "$prefix/share/man/man1/morventil-capture.1.gz"
+        echo "$prefix/share/applications/morventil.desktop"
+        echo "$prefix/share/metainfo/$id.metainfo.xml"
+        for size in 16 32 48 64 128 256; do
+            echo "$prefix/share/icons/hicolor/${size}x$size/apps/morventil.png"
+        done
+        echo "$prefix/share/doc/morventil/README.md"
+        if [[ $debian == 1 ]]; then
+            echo "$prefix/share/doc/morventil/copyright"
+            echo "$prefix/share/doc/morventil/changelog.gz"
+        else
+            echo "$prefix/share/doc/morventil/LICENSE"
+        fi
+        [[ -e $SOURCE_DIR/build-dos/MORVENTL.COM ]] && echo "$prefix/share/morventil/MORVENTL.COM"
+        if [[ $saver == 1 ]]; then
+            echo "$prefix/libexec/xscreensaver/morventil-saver"
+            echo "$prefix/share/xscreensaver/config/morventil-saver.xml"
+        fi
+    } | sort
+}
+
+# check_tree ROOT PREFIX BINDIR VERSION APPSTREAM_ID SAVER FIGURE: what an
+# install put under ROOT/PREFIX is right and clean: the validators pass, the
+# pieces agree on the program's path, name, version and flash figure.
+check_tree() {
+    local root=$1 prefix=$2 bindir=$3 version=$4 id=$5 saver=$6 figure=$7
+    local p=$root/$prefix f out
+
+    # Programs executable, everything else plain readable files.
+    while read -r f; do
+        case $f in
+            "$prefix/$bindir/"* | "$prefix/libexec/"*) [[ $(stat -c %a "$root/$f") == 755 ]] || fail "$f is not mode 755" ;;
+            *) [[ $(stat -c %a "$root/$f") == 644 ]] || fail "$f is not mode 644" ;;
+        esac
+    done < <(cd "$root" && find . -type f | sed 's|^\./||')
+
+    # The menu entry.
+    desktop-file-validate "$p/share/applications/morventil.desktop" >"$WORK/validate" 2>&1 ||
+        fail "desktop-file-validate: $(cat "$WORK/validate")"
+    [[ -s $WORK/validate ]] && fail "desktop-file-validate: $(cat "$WORK/validate")"
+    grep -qx "Exec=/$prefix/$bindir/morventil" "$p/share/applications/morventil.desktop" ||
+        fail "the menu entry does not start /$prefix/$bindir/morventil"
+    grep -qx "Icon=morventil" "$p/share/applications/morventil.desktop" || fail "the menu entry's icon is not morventil"
+    grep "^Comment=" "$p/share/applications/morventil.desktop" | grep -qF "WARNING: the picture flashes $figure" ||
+        fail "the menu entry's comment lacks the warning"
+
+    # The AppStream data.
+    appstreamcli validate --no-net "$p/share/metainfo/$id.metainfo.xml" >"$WORK/validate" 2>&1 ||
+        fail "appstreamcli validate: $(cat "$WORK/validate")"
+    grep -q "<id>$id</id>" "$p/share/metainfo/$id.metainfo.xml" || fail "the AppStream id is not $id"
+    grep -q "<launchable type=\"desktop-id\">morventil.desktop</launchable>" "$p/share/metainfo/$id.metainfo.xml" ||
+        fail "the AppStream data does not name the menu entry"
+    grep -q "<release version=\"$version\"" "$p/share/metainfo/$id.metainfo.xml" || fail "the AppStream release is not $version"
+    tr -s ' \n' ' ' <"$p/share/metainfo/$id.metainfo.xml" | grep -qF "WARNING: the picture flashes $figure" ||
+        fail "the AppStream description lacks the warning"
+
+    # The man pages: clean under groff's warnings, and the program's own with
+    # its version, its warning and where its DOS program is.
+    for f in "$p"/share/man/man*/*.gz; do
+        zcat "$f" | groff -man -ww -z >"$WORK/groff" 2>&1 || fail "groff on $f: $(cat "$WORK/groff")"
+        [[ -s $WORK/groff ]] && fail "groff on $f: $(cat "$WORK/groff")"
+    done
+    zcat "$p/share/man/man6/morventil.6.gz" | sed 's/\\ / /g' >"$WORK/man"  # roff's unbreakable spaces
+    grep -q "^\.TH MORVENTIL 6 .*\"morventil $version\"" "$WORK/man" || fail "the man page's version is not $version"
+    grep -q "^\.SH WARNING" "$WORK/man" || fail "the man page has no WARNING section"
+    grep -qF "The picture flashes $figure." "$WORK/man" || fail "the man page's warning lacks the figure"
+    grep -qF "/$prefix/share/morventil/MORVENTL.COM" "$WORK/man" || fail "the man page does not say where MORVENTL.COM is"
+
+    # The icons: pictures of their folder's size, more than one colour each.
+    for f in "$p"/share/icons/hicolor/*/apps/morventil.png; do
+        local size=${f%/apps/*}
+        size=${size##*/}
+        [[ $(identify -format '%m %wx%h' "$f") == "PNG $size" ]] || fail "$f is not a $size PNG"
+        (($(identify -format '%k' "$f") > 1)) || fail "$f is a single colour"
+    done
+
+    # The screensaver's settings, where it is installed.
+    if [[ $saver == 1 ]]; then
+        grep -q '<screensaver name="morventil-saver"' "$p/share/xscreensaver/config/morventil-saver.xml" ||
+            fail "the screensaver's settings do not name morventil-saver"
+    fi
+
+    # The installed program runs, tells its version and warns.
+    out=$(env -u DISPLAY "$p/$bindir/morventil" --version) || fail "the installed program's --version failed"
+    [[ $out == "morventil $version" ]] || fail "the installed program says '$out'"
+    "$p/$bindir/morventil" --help | tr -s ' \n' ' ' | grep -qF "WARNING: the picture flashes $figure" ||
+        fail "the installed program's --help lacks the warning"
+}

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The Debian package as tools/package makes it, in a build folder of its own:
+# named for its version, its fields right (section games, dependencies found
+# by dpkg-shlibdeps, a description that warns), its files exactly those
+# expected under /usr with root as owner, the validators clean on them, and
+# no error from lintian (its warnings are printed).
+#   package.sh VERSION APPSTREAM_ID SAVER(0|1) FLASH_FIGURE
+SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/common.sh"
+need cmake cpack dpkg-deb dpkg-shlibdeps lintian desktop-file-validate appstreamcli groff identify
+version=$1 id=$2 saver=$3 figure=$4
+
+"$SOURCE_DIR/tools/package" "$WORK/build" >"$WORK/package.log" 2>&1 || fail "tools/package: $(tail -20 "$WORK/package.log")"
+deb=$(tail -1 "$WORK/package.log")
+[[ $deb == "$WORK/build/morventil_${version}_amd64.deb" && -f $deb ]] || fail "no morventil_${version}_amd64.deb: '$deb'"
+
+field() { dpkg-deb -f "$deb" "$1"; }
+[[ $(field Package) == morventil ]] || fail "Package: $(field Package)"
+[[ $(field Version) == "$version" ]] || fail "Version: $(field Version)"
+[[ $(field Architecture) == amd64 ]] || fail "Architecture: $(field Architecture)"
+[[ $(field Section) == games ]] || fail "Section: $(field Section)"
+for library in libc6 libsdl2-2.0-0 libx11-6 libpng16-16; do
+    field Depends | grep -q "\b$library\b" || fail "Depends lacks $library: $(field Depends)"
+done
+field Description | tr -s ' \n' ' ' | grep -qF "WARNING: the picture flashes $figure" ||
+    fail "the description lacks the warning: $(field Description)"
+
+# Its files: exactly those expected, each owned by root.
+dpkg-deb -c "$deb" >"$WORK/contents"
+awk '$1 !~ /^d/ {print $6}' "$WORK/contents" | sed 's|^\./||' | sort >"$WORK/packaged"
+expected_files usr games "$id" "$saver" 1 >"$WORK/expected"
+diff -u "$WORK/expected" "$WORK/packaged" >"$WORK/diff" || fail "the package's files differ from those expected:
+$(cat "$WORK/diff")"
+awk '$2 != "root/root"' "$WORK/contents" | grep . && fail "files not owned by root"
+
+dpkg-deb -x "$deb" "$WORK/root"
+check_tree "$WORK/root" usr games "$version" "$id" "$saver" "$figure"
+
+# lintian: errors fail, warnings are shown.
+lintian --fail-on error "$deb" >"$WORK/lintian" 2>&1 || fail "lintian: $(cat "$WORK/lintian")"
+grep -v '^running with root privileges' "$WORK/lintian" || true
+echo ok
