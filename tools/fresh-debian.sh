@@ -35,6 +35,7 @@ trap cleanup EXIT
 times=()
 for ((run = 1; run <= runs; run++)); do
     dir=$(mktemp -d /tmp/fresh-debian.XXXXXX)
+    chmod 755 "$dir"  # the new system's /, which users must be able to enter
     log=$PWD/fresh-debian-$run.log
     echo "run $run: debootstrap into $dir" >&2
     debootstrap --variant=minbase bookworm "$dir" "$mirror" >"$log" 2>&1 ||
