@@ -16,21 +16,22 @@ tree() {
 }
 
 apt-get update -qq
+id player >/dev/null 2>&1 || useradd -m -s /bin/bash player
 tree >/tmp/before
 apt-get install -y -qq "$deb" >/tmp/install.log 2>&1 || fail "apt install: $(tail -5 /tmp/install.log)"
 echo "installed: $(dpkg-query -W -f='${Package} ${Version}, depends on ${Depends}' morventil)"
 
 # On a user's PATH (a login shell's, as /etc/profile sets it).
-found=$(su -s /bin/sh -l nobody -c 'command -v morventil') || fail "morventil is not on a user's PATH"
+found=$(su -l player -c 'command -v morventil') || fail "morventil is not on a user's PATH"
 echo "on the PATH: $found"
 [[ -f /usr/share/applications/morventil.desktop ]] || fail "no menu entry"
 grep -q '^Exec=/usr/games/morventil$' /usr/share/applications/morventil.desktop || fail "the menu entry starts something else"
 echo "in the menu: /usr/share/applications/morventil.desktop"
-[[ $(su -s /bin/sh -l nobody -c 'morventil --version') == "morventil 1.0.0" ]] || fail "--version"
+[[ $(su -l player -c 'morventil --version') == "morventil 1.0.0" ]] || fail "--version"
 
 # No display: the message on the terminal (standard error here) and 1.
 status=0
-su -s /bin/sh -l nobody -c 'env -u DISPLAY morventil' >/tmp/out 2>/tmp/err </dev/null || status=$?
+su -l player -c 'env -u DISPLAY morventil' >/tmp/out 2>/tmp/err </dev/null || status=$?
 [[ $status == 1 ]] || fail "with no display: exit status $status, expected 1"
 [[ $(cat /tmp/err) == "VGA Monitor and Graphics Card Required" ]] || fail "with no display: '$(cat /tmp/err)'"
 [[ -s /tmp/out ]] && fail "with no display: wrote to standard output"
