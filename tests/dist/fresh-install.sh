@@ -9,10 +9,11 @@ deb=$(realpath "$1")
 fail() { echo "FAIL: $*" >&2; exit 1; }
 export DEBIAN_FRONTEND=noninteractive
 
-# Everything on this file system but apt's and dpkg's own records and logs.
+# Everything on this file system but apt's and dpkg's own records and logs,
+# and what lives only while the system runs (/run, /tmp).
 tree() {
     find / -xdev \( -path /var/lib/apt -o -path /var/lib/dpkg -o -path /var/cache -o -path /var/log \
-        -o -path /tmp -o -path /root \) -prune -o -print | sort
+        -o -path /tmp -o -path /root -o -path /run \) -prune -o -print | sort
 }
 
 apt-get update -qq
