@@ -33,7 +33,9 @@ need() {
 # random rather than taken as the lowest free one: an X server that is
 # shutting down in a test running beside this one removes its lock file
 # before its socket, so a new server taking the same number at that moment
-# would lose its socket to the old one.
+# would lose its socket to the old one. The server does not reset when its
+# last client leaves (-noreset): a client that connects while it resets is
+# turned away, and tests connect one client after another.
 start_x() {
     local size=${1:-1280x1024x24}
     shift || true
@@ -41,7 +43,7 @@ start_x() {
     for ((tries = 0; tries < 20; tries++)); do
         n=$((200 + RANDOM % 800))
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
-        Xvfb ":$n" -screen 0 "$size" -nolisten tcp "$@" 2>"$WORK/xvfb.log" &
+        Xvfb ":$n" -screen 0 "$size" -nolisten tcp -noreset "$@" 2>"$WORK/xvfb.log" &
         XVFB_PID=$!
         for ((i = 0; i < 100; i++)); do
             if xdpyinfo -display ":$n" >/dev/null 2>&1; then
