@@ -9,7 +9,7 @@
 
 namespace {
 constexpr String DriverName = Str("VGA256");
-constexpr String DriverPath = Str("C:\\COMPPG\\KW\\BGI\\VGA256.BGI");
+constexpr String DriverPath = Str("C:\\COMPPG\\KW\\DRV\\VGA256.DRV");
 constexpr String VgaRequired = Str("VGA Monitor and Graphics Card Required");
 }  // namespace
 
@@ -17,7 +17,7 @@ int16_t DetectVga() {
     int16_t DetectedDriver;
     int16_t DetectedMode;
     DetectGraph(DetectedDriver, DetectedMode);
-    if (DetectedDriver == VGA) return 1;
+    if (DetectedDriver == HardwareVga) return 1;
     WriteConsoleLine(VgaRequired);
     HaltProgram(1);
 }
@@ -31,10 +31,10 @@ void RegisterVgaDriver() {
 }
 
 void StartGraphics() {
-    int16_t GraphDriver = Detect;
+    int16_t GraphDriver = Autodetection;
     int16_t GraphMode;  // filled by InitGraph under autodetection
     InitGraph(GraphDriver, GraphMode, DriverPath);
-    if (GraphResult() != grOk) HaltProgram(1);
+    if (GraphResult() != ResultSuccess) HaltProgram(1);
 }
 
 void RunMorventil() {

@@ -15,7 +15,8 @@ constexpr int16_t ScreenWidth = 320;
 constexpr int16_t ScreenHeight = 200;
 
 // The hardware test: 9 for a VGA, 2 for an MCGA, 3 to 5 for the EGA class
-// (3 EGA colour, 4 EGA with 64 KB, 5 EGA mono), 1 CGA, 7 Hercules, -2 when no
+// (3 an EGA with a colour display, 5 one with a monochrome display; 4, the
+// class's third code, is not reported), 1 CGA, 7 Hercules, -2 when no
 // graphics hardware answers. Never changes the display.
 int16_t DetectHardware();
 

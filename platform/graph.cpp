@@ -6,36 +6,39 @@ namespace {
 
 constexpr uint8_t TableSize = 10;
 constexpr uint8_t BuiltInDrivers = 6;
-constexpr uint8_t NameLimit = 8;
 constexpr uint16_t BufferSize = 4096;
 constexpr uint16_t PatternCount = 12;
+// White in the mode's default colour table (its last entry, 255, is black).
+constexpr uint8_t StartColour = 15;
 
 struct DriverEntry {
-    uint8_t NameLength;
-    char Name[NameLimit];
-    DetectRoutine Detect;
+    String Name;  // upper-cased
+    DetectRoutine Detection;
     const uint8_t* Image;
 };
 
-// The built-in drivers come first; InstallUserDriver appends after them.
-DriverEntry DriverTable[TableSize] = {
-    {3, {'C', 'G', 'A'}, nullptr, nullptr},
-    {6, {'E', 'G', 'A', 'V', 'G', 'A'}, nullptr, nullptr},
-    {4, {'H', 'E', 'R', 'C'}, nullptr, nullptr},
-    {3, {'A', 'T', 'T'}, nullptr, nullptr},
-    {6, {'P', 'C', '3', '2', '7', '0'}, nullptr, nullptr},
-    {7, {'I', 'B', 'M', '8', '5', '1', '4'}, nullptr, nullptr},
+// The built-in drivers come first, one for each kind of hardware the
+// hardware test tells apart; InstallUserDriver appends after them.
+constexpr const char* BuiltInNames[BuiltInDrivers] = {
+    "COLOR GRAPHICS ADAPTER",
+    "MULTI-COLOR GRAPHICS ARRAY",
+    "ENHANCED GRAPHICS ADAPTER, COLOR DISPLAY",
+    "ENHANCED GRAPHICS ADAPTER, MONOCHROME DISPLAY",
+    "HERCULES GRAPHICS CARD",
+    "VIDEO GRAPHICS ARRAY",
 };
-uint8_t DriverCount = BuiltInDrivers;
 
-int16_t Result = grOk;
+DriverEntry DriverTable[TableSize];
+uint8_t DriverCount = 0;
+
+int16_t Result = ResultSuccess;
 bool GraphicsActive = false;
 uint8_t RecordedMode = Adapter::TextMode80x25;
 uint8_t* Buffer = nullptr;
 
-uint8_t DrawColour = 255;
-uint8_t FillColour = 255;
-uint16_t FillPattern = SolidFill;
+uint8_t DrawColour = StartColour;
+uint8_t FillColour = StartColour;
+uint16_t FillPattern = SolidPattern;
 
 struct Rect {
     int16_t Left, Top, Right, Bottom;
@@ -43,54 +46,47 @@ struct Rect {
 Rect Viewport = {0, 0, Adapter::ScreenWidth - 1, Adapter::ScreenHeight - 1};
 
 // 8x8 fill patterns, top row first, bit 7 leftmost; a set bit takes the fill
-// colour, a clear bit the background colour 0.
+// colour, a clear bit colour 0. graph.h says what each looks like.
 constexpr uint8_t FillPatterns[PatternCount][8] = {
-    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 0 empty
+    {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 0 clear
     {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},  // 1 solid
-    {0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00},  // 2 lines
-    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80},  // 3 light slashes
-    {0xE0, 0xC1, 0x83, 0x07, 0x0E, 0x1C, 0x38, 0x70},  // 4 heavy slashes
-    {0xF0, 0x78, 0x3C, 0x1E, 0x0F, 0x87, 0xC3, 0xE1},  // 5 heavy backslashes
-    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01},  // 6 light backslashes
-    {0xFF, 0x88, 0x88, 0x88, 0xFF, 0x88, 0x88, 0x88},  // 7 light hatch
-    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81},  // 8 cross hatch
-    {0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33, 0xCC, 0x33},  // 9 interleave
-    {0x80, 0x00, 0x08, 0x00, 0x80, 0x00, 0x08, 0x00},  // 10 wide dots
-    {0x88, 0x00, 0x22, 0x00, 0x88, 0x00, 0x22, 0x00},  // 11 close dots
+    {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00},  // 2 rows
+    {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA},  // 3 columns
+    {0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55, 0xAA, 0x55},  // 4 checks
+    {0x88, 0x00, 0x00, 0x00, 0x88, 0x00, 0x00, 0x00},  // 5 dots
+    {0x77, 0xFF, 0xFF, 0xFF, 0x77, 0xFF, 0xFF, 0xFF},  // 6 holes
+    {0x11, 0x22, 0x44, 0x88, 0x11, 0x22, 0x44, 0x88},  // 7 rising lines
+    {0x88, 0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11},  // 8 falling lines
+    {0xFF, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80},  // 9 grid
+    {0xFF, 0x80, 0x80, 0x80, 0xFF, 0x08, 0x08, 0x08},  // 10 bricks
+    {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F},  // 11 blocks
 };
 
 char UpperCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+void SetName(String& name, const char* text, uint8_t length) {
+    name.Length = length;
+    for (uint8_t i = 0; i < length; ++i) name.Text[i] = UpperCase(text[i]);
+}
+
 bool SameName(const DriverEntry& entry, const uint8_t* name, uint8_t length) {
-    if (length > NameLimit) length = NameLimit;
-    if (entry.NameLength != length) return false;
+    if (entry.Name.Length != length) return false;
     for (uint8_t i = 0; i < length; ++i)
-        if (entry.Name[i] != UpperCase(static_cast<char>(name[i]))) return false;
+        if (entry.Name.Text[i] != UpperCase(static_cast<char>(name[i]))) return false;
     return true;
 }
 
-// The built-in driver that drives the hardware a detection code names.
+// The built-in driver for the hardware a detection code names; -1 for a code
+// the hardware test never reports.
 int16_t BuiltInFor(int16_t code) {
     switch (code) {
-        case CGA: case MCGA: return 0;
-        case EGA: case EGA64: case EGAMono: case VGA: return 1;
-        case HercMono: return 2;
-        case 8: return 3;   // AT&T 400-line
-        case 10: return 4;  // 3270 PC
-        case 6: return 5;   // 8514/A
+        case HardwareCga: return 0;
+        case HardwareMcga: return 1;
+        case HardwareEgaFirst: case HardwareEgaFirst + 1: return 2;
+        case HardwareEgaLast: return 3;
+        case HardwareHercules: return 4;
+        case HardwareVga: return 5;
         default: return -1;
-    }
-}
-
-// The highest mode of each detected driver.
-int16_t HighestMode(int16_t code) {
-    switch (code) {
-        case CGA: return 4;
-        case MCGA: return 5;
-        case EGA: case EGA64: return 1;
-        case EGAMono: return 3;
-        case VGA: return 2;
-        default: return 0;
     }
 }
 
@@ -102,46 +98,49 @@ void PlotClipped(int16_t x, int16_t y, uint8_t colour) {
 }  // namespace
 
 void ReadyGraphics() {
-    for (DriverEntry& entry : DriverTable) entry.Image = nullptr;
-    for (uint8_t i = BuiltInDrivers; i < TableSize; ++i) DriverTable[i] = {};
+    for (uint8_t i = 0; i < TableSize; ++i) DriverTable[i] = {};
+    for (uint8_t i = 0; i < BuiltInDrivers; ++i) {
+        uint8_t length = 0;
+        while (BuiltInNames[i][length] != 0) ++length;
+        SetName(DriverTable[i].Name, BuiltInNames[i], length);
+    }
     DriverCount = BuiltInDrivers;
-    Result = grOk;
+    Result = ResultSuccess;
     GraphicsActive = false;
     if (Buffer != nullptr) Adapter::ReleaseBuffer(Buffer, BufferSize);
     Buffer = nullptr;
     RecordedMode = Adapter::TextMode80x25;
     Viewport = {0, 0, Adapter::ScreenWidth - 1, Adapter::ScreenHeight - 1};
-    DrawColour = 255;
-    FillColour = 255;
-    FillPattern = SolidFill;
+    DrawColour = StartColour;
+    FillColour = StartColour;
+    FillPattern = SolidPattern;
 }
 
 void DetectGraph(int16_t& driver, int16_t& mode) {
     driver = Adapter::DetectHardware();
-    mode = HighestMode(driver);
+    mode = 0;
     if (driver < 0) {
-        driver = grNotDetected;
-        Result = grNotDetected;
+        driver = ResultNoHardware;
+        Result = ResultNoHardware;
     }
 }
 
 int16_t InstallUserDriver(const String& name, DetectRoutine detect) {
     if (DriverCount >= TableSize) {
-        Result = grError;
-        return grError;
+        Result = ResultRefused;
+        return ResultRefused;
     }
     DriverEntry& entry = DriverTable[DriverCount];
-    entry.NameLength = name.Length > NameLimit ? NameLimit : name.Length;
-    for (uint8_t i = 0; i < entry.NameLength; ++i) entry.Name[i] = UpperCase(name.Text[i]);
-    entry.Detect = detect;
+    SetName(entry.Name, name.Text, name.Length);
+    entry.Detection = detect;
     entry.Image = nullptr;
     return static_cast<int16_t>(DriverCount++ + 10);
 }
 
 int16_t RegisterDriverImage(const uint8_t* image) {
     if (GraphicsActive) {
-        Result = grError;
-        return grError;
+        Result = ResultRefused;
+        return ResultRefused;
     }
     if (image != nullptr && image[0] == 'p' && image[1] == 'k') {
         for (uint8_t i = 0; i < DriverCount; ++i) {
@@ -151,17 +150,17 @@ int16_t RegisterDriverImage(const uint8_t* image) {
             }
         }
     }
-    Result = grInvalidDriver;
-    return grInvalidDriver;
+    Result = ResultNoDriver;
+    return ResultNoDriver;
 }
 
 void InitGraph(int16_t& driver, int16_t& mode, const String& path) {
     (void)path;  // a registered image is used; no driver file is ever opened
     int16_t picked = -1;
-    if (driver == Detect) {
+    if (driver == Autodetection) {
         for (uint8_t i = 0; i < DriverCount && picked < 0; ++i) {
-            if (DriverTable[i].Detect == nullptr) continue;
-            const int16_t found = DriverTable[i].Detect();
+            if (DriverTable[i].Detection == nullptr) continue;
+            const int16_t found = DriverTable[i].Detection();
             if (found >= 0) {
                 picked = i;
                 driver = static_cast<int16_t>(i + 10);
@@ -170,48 +169,44 @@ void InitGraph(int16_t& driver, int16_t& mode, const String& path) {
         }
         if (picked < 0) {
             int16_t code;
-            int16_t highest;
-            DetectGraph(code, highest);
+            int16_t only;
+            DetectGraph(code, only);
             if (code < 0) {
-                Result = grNotDetected;
+                Result = ResultNoHardware;
                 return;
             }
             picked = BuiltInFor(code);
             driver = code;
-            mode = highest;
+            mode = only;
         }
     } else if (driver >= 10 + BuiltInDrivers && driver < 10 + DriverCount) {
         picked = static_cast<int16_t>(driver - 10);
     } else {
         picked = BuiltInFor(driver);
     }
-    if (picked < 0) {
-        Result = grInvalidDriver;
-        return;
-    }
-    if (DriverTable[picked].Image == nullptr) {
-        Result = grFileNotFound;
+    if (picked < 0 || DriverTable[picked].Image == nullptr) {
+        Result = ResultNoDriver;
         return;
     }
     Buffer = Adapter::ClaimBuffer(BufferSize);
     if (Buffer == nullptr) {
-        Result = grNoLoadMem;
+        Result = ResultNoMemory;
         return;
     }
     RecordedMode = Adapter::CurrentMode();
     Adapter::SetMode(Adapter::Mode320x200x256);
     Adapter::SetPaletteRegister(0, 0);
     Viewport = {0, 0, Adapter::ScreenWidth - 1, Adapter::ScreenHeight - 1};
-    DrawColour = 255;
-    FillColour = 255;
-    FillPattern = SolidFill;
+    DrawColour = StartColour;
+    FillColour = StartColour;
+    FillPattern = SolidPattern;
     GraphicsActive = true;
-    Result = grOk;
+    Result = ResultSuccess;
 }
 
 int16_t GraphResult() {
     const int16_t last = Result;
-    Result = grOk;
+    Result = ResultSuccess;
     return last;
 }
 
@@ -222,7 +217,7 @@ void SetColor(uint16_t colour) { DrawColour = static_cast<uint8_t>(colour); }
 
 void SetFillStyle(uint16_t pattern, uint16_t colour) {
     if (pattern >= PatternCount) {
-        Result = grError;
+        Result = ResultRefused;
         return;
     }
     FillPattern = pattern;

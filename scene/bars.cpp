@@ -24,7 +24,7 @@ void DrawBars() {
     const int16_t LastColor = 75 + BarSteps;
     for (ColorIndex = 75; ColorIndex <= LastColor; ++ColorIndex) {
         SetColor(ColorIndex);
-        SetFillStyle(SolidFill, ColorIndex);
+        SetFillStyle(SolidPattern, ColorIndex);
         Bar(BarLeft, BarTop, BarRight, BarBottom);
         BarLeft = BarLeft + (GetMaxX() / 2) / BarSteps;
         BarRight = GetMaxX() - BarLeft;

@@ -36,15 +36,12 @@ bool HerculesPresent() {
 }
 
 int16_t FromEgaInformation() {
-    // AH=12h BL=10h: BH 0 colour / 1 mono, BL the memory (0 is 64 KiB). BL
+    // AH=12h BL=10h: BH 0 for a colour display, 1 for a monochrome one; BL
     // coming back as 10h means the BIOS has no EGA services.
     uint32_t bx = 0x0010;
     asm volatile("int $0x10" : "+b"(bx) : "a"(0x1200) : "ecx", "edx", "cc");
-    const uint8_t memory = static_cast<uint8_t>(bx);
-    const uint8_t mono = static_cast<uint8_t>(bx >> 8);
-    if (memory == 0x10) return -1;
-    if (mono != 0) return 5;
-    return memory == 0 ? 4 : 3;
+    if (static_cast<uint8_t>(bx) == 0x10) return -1;
+    return static_cast<uint8_t>(bx >> 8) != 0 ? 5 : 3;
 }
 
 // The BIOS's 8x8 glyphs: one far pointer for codes 0..127, one for 128..255.
@@ -99,7 +96,7 @@ int16_t DetectHardware() {
             case CombinationMcgaDigital:
             case CombinationMcgaMono:
             case CombinationMcgaAnalogue: return 2;
-            case CombinationEgaColour: return FromEgaInformation() == 4 ? 4 : 3;
+            case CombinationEgaColour: return 3;
             case CombinationEgaMono: return 5;
             case CombinationCga: return 1;
             default: break;

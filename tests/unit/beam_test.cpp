@@ -76,7 +76,7 @@ TEST_F(Beam, AColourWriteLandsOnTheLineItsEmulatedTimeGives) {
         Rig::StartVgaGraphics();
         Vga& vga = Emulated::TheVga();
         vga.PortWriteDots = c.portWriteDots;
-        SetFillStyle(SolidFill, 75);
+        SetFillStyle(SolidPattern, 75);
         Bar(0, 0, 319, 199);
         FinishFrame();
         // The beam has just drawn line 399; the next frame begins 49 lines on.
@@ -105,7 +105,7 @@ TEST_F(Beam, AColourWriteLandsOnTheLineItsEmulatedTimeGives) {
 TEST_F(Beam, RegistersVideoMemoryAndTheTextModeMeetTheBeamWhereItStands) {
     Rig::StartVgaGraphics();
     Vga& vga = Emulated::TheVga();
-    SetFillStyle(SolidFill, 9);
+    SetFillStyle(SolidPattern, 9);
     Bar(0, 0, 319, 199);
     FinishFrame();
     const uint64_t frameStart = vga.LineStart(0) + DotsPerFrame;
@@ -113,7 +113,7 @@ TEST_F(Beam, RegistersVideoMemoryAndTheTextModeMeetTheBeamWhereItStands) {
     SetPalette(9, 0);  // 3 port writes; the register takes its value with the second
     const int blankedFrom = static_cast<int>((100 * DotsPerLine + 2 * vga.PortWriteDots + DotsPerLine - 1) / DotsPerLine);
     vga.Elapse(frameStart + 300 * DotsPerLine - vga.Clock);
-    SetFillStyle(SolidFill, 0);
+    SetFillStyle(SolidPattern, 0);
     Bar(0, 160, 319, 199);  // rows 160..199 are lines 320..399
     FinishFrame();
     const std::vector<uint32_t>& frame = Frames.back();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/graph.h"
 #include "platform/emulated/emulated.h"
 #include "platform/vga256.h"
@@ -22,6 +25,22 @@ int16_t FirstAbsent() { ++Calls[0]; return -1; }
 int16_t SecondFound() { ++Calls[1]; return 5; }
 int16_t ThirdFound() { ++Calls[2]; return 7; }
 
+// A driver image: the signature, then the length-prefixed name.
+std::vector<uint8_t> Image(const std::string& name, const char* signature = "pk") {
+    std::string bytes = std::string(signature, 2) + static_cast<char>(name.size()) + name;
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// The six built-in drivers, in table order.
+const char* const BuiltInNames[] = {
+    "COLOR GRAPHICS ADAPTER",
+    "MULTI-COLOR GRAPHICS ARRAY",
+    "ENHANCED GRAPHICS ADAPTER, COLOR DISPLAY",
+    "ENHANCED GRAPHICS ADAPTER, MONOCHROME DISPLAY",
+    "HERCULES GRAPHICS CARD",
+    "VIDEO GRAPHICS ARRAY",
+};
+
 constexpr uint8_t ImageA[] = {'p', 'k', 1, 'A'};
 constexpr uint8_t ImageB[] = {'p', 'k', 1, 'B'};
 constexpr uint8_t ImageC[] = {'p', 'k', 1, 'C'};
@@ -35,9 +54,9 @@ protected:
     void Start() {
         ASSERT_EQ(InstallUserDriver(Str("VGA256"), Found), 16);
         ASSERT_EQ(RegisterDriverImage(Vga256DriverImage), 6);
-        int16_t driver = Detect, mode = 0;
+        int16_t driver = Autodetection, mode = 0;
         InitGraph(driver, mode, Str(""));
-        ASSERT_EQ(GraphResult(), grOk);
+        ASSERT_EQ(GraphResult(), ResultSuccess);
     }
 
     static int CountPixels(uint8_t colour) {
@@ -52,43 +71,49 @@ TEST_F(Graph, UserDriversFollowTheSixBuiltInsUntilTheTableHoldsTen) {
     EXPECT_EQ(InstallUserDriver(Str("Two"), NotFound), 17);
     EXPECT_EQ(InstallUserDriver(Str("Three"), NotFound), 18);
     EXPECT_EQ(InstallUserDriver(Str("Four"), NotFound), 19);
-    EXPECT_EQ(GraphResult(), grOk);
-    EXPECT_EQ(InstallUserDriver(Str("Five"), NotFound), grError);
-    EXPECT_EQ(GraphResult(), grError);
-    EXPECT_EQ(GraphResult(), grOk) << "GraphResult clears the code it returns";
+    EXPECT_EQ(GraphResult(), ResultSuccess);
+    EXPECT_EQ(InstallUserDriver(Str("Five"), NotFound), ResultRefused);
+    EXPECT_EQ(GraphResult(), ResultRefused);
+    EXPECT_EQ(GraphResult(), ResultSuccess) << "GraphResult clears the code it returns";
 }
 
 TEST_F(Graph, InstalledNamesAreUpperCased) {
     // Registration compares the image's name with the installed one.
     ASSERT_EQ(InstallUserDriver(Str("vga256"), Found), 16);
     EXPECT_EQ(RegisterDriverImage(Vga256DriverImage), 6);
-    EXPECT_EQ(GraphResult(), grOk);
+    EXPECT_EQ(GraphResult(), ResultSuccess);
 }
 
 TEST_F(Graph, RegisterDriverImageWantsTheSignatureAndAnInstalledName) {
     ASSERT_EQ(InstallUserDriver(Str("VGA256"), Found), 16);
+    ASSERT_EQ(InstallUserDriver(Str("a name well past eight characters"), Found), 17);
     struct Case {
         const char* what;
-        uint8_t image[10];
+        const char* signature;
+        const char* name;
         int16_t result;
     };
     const Case cases[] = {
-        {"the driver image", {'p', 'k', 6, 'V', 'G', 'A', '2', '5', '6'}, 6},
-        {"upper-case signature", {'P', 'K', 6, 'V', 'G', 'A', '2', '5', '6'}, grInvalidDriver},
-        {"no signature", {'M', 'Z', 6, 'V', 'G', 'A', '2', '5', '6'}, grInvalidDriver},
-        {"a name not installed", {'p', 'k', 6, 'V', 'G', 'A', '2', '5', '7'}, grInvalidDriver},
-        {"a prefix of the name", {'p', 'k', 3, 'V', 'G', 'A'}, grInvalidDriver},
+        {"the driver image", "pk", "VGA256", 6},
+        {"upper-case signature", "PK", "VGA256", ResultNoDriver},
+        {"no signature", "MZ", "VGA256", ResultNoDriver},
+        {"a name not installed", "pk", "VGA257", ResultNoDriver},
+        {"a prefix of the name", "pk", "VGA", ResultNoDriver},
+        {"a long name, whole", "pk", "A NAME WELL PAST EIGHT CHARACTERS", 7},
+        {"its first eight characters", "pk", "A NAME W", ResultNoDriver},
+        {"a built-in driver's name", "pk", "VIDEO GRAPHICS ARRAY", 5},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RegisterDriverImage(c.image), c.result) << c.what;
-        EXPECT_EQ(GraphResult(), c.result < 0 ? c.result : grOk) << c.what;
+        const std::vector<uint8_t> image = Image(c.name, c.signature);
+        EXPECT_EQ(RegisterDriverImage(image.data()), c.result) << c.what;
+        EXPECT_EQ(GraphResult(), c.result < 0 ? c.result : ResultSuccess) << c.what;
     }
 }
 
 TEST_F(Graph, RegisterDriverImageIsRefusedWhileGraphicsAreActive) {
     Start();
-    EXPECT_EQ(RegisterDriverImage(Vga256DriverImage), grError);
-    EXPECT_EQ(GraphResult(), grError);
+    EXPECT_EQ(RegisterDriverImage(Vga256DriverImage), ResultRefused);
+    EXPECT_EQ(GraphResult(), ResultRefused);
     CloseGraph();
     EXPECT_EQ(RegisterDriverImage(Vga256DriverImage), 6);
 }
@@ -99,9 +124,9 @@ TEST_F(Graph, AutodetectionAsksTheInstalledRoutinesInOrderAndTakesTheFirstFind) 
     ASSERT_EQ(InstallUserDriver(Str("C"), ThirdFound), 18);
     for (const uint8_t* image : {ImageA, ImageB, ImageC}) ASSERT_GE(RegisterDriverImage(image), 0);
     memset(Calls, 0, sizeof Calls);
-    int16_t driver = Detect, mode = -7;
-    InitGraph(driver, mode, Str("C:\\NOWHERE\\VGA256.BGI"));
-    EXPECT_EQ(GraphResult(), grOk);
+    int16_t driver = Autodetection, mode = -7;
+    InitGraph(driver, mode, Str("D:\\NO\\SUCH\\FOLDER\\DRIVER.DAT"));
+    EXPECT_EQ(GraphResult(), ResultSuccess);
     EXPECT_EQ(driver, 17);
     EXPECT_EQ(mode, 5);
     EXPECT_EQ(Calls[0], 1);
@@ -117,8 +142,8 @@ TEST_F(Graph, InitGraphFailuresLeaveTheTextModeAlone) {
         int16_t result;
     };
     const Case cases[] = {
-        {"nothing found", -2, false, grNotDetected},
-        {"no 4096-byte buffer", 9, true, grNoLoadMem},
+        {"nothing found", -2, false, ResultNoHardware},
+        {"no 4096-byte buffer", 9, true, ResultNoMemory},
     };
     for (const Case& c : cases) {
         Emulated::Script script;
@@ -127,7 +152,7 @@ TEST_F(Graph, InitGraphFailuresLeaveTheTextModeAlone) {
         Rig::ResetMachine(script);
         ASSERT_EQ(InstallUserDriver(Str("VGA256"), c.detection == 9 ? Found : NotFound), 16);
         ASSERT_EQ(RegisterDriverImage(Vga256DriverImage), 6);
-        int16_t driver = Detect, mode = 0;
+        int16_t driver = Autodetection, mode = 0;
         InitGraph(driver, mode, Str(""));
         EXPECT_EQ(GraphResult(), c.result) << c.what;
         EXPECT_EQ(Emulated::TheVga().Mode, 0x03) << c.what;
@@ -147,12 +172,65 @@ TEST_F(Graph, InitGraphSetsMode13hAndCloseGraphRestoresTheRecordedMode) {
     EXPECT_EQ(CountPixels(0), 320 * 200) << "the screen starts all 0";
     EXPECT_EQ(GetMaxX(), 319);
     EXPECT_EQ(GetMaxY(), 199);
+    // Drawing and fill colour 15, solid fill, until the caller sets others.
+    Bar(0, 0, 7, 7);
+    OutTextXY(8, 0, Str("\xDB"));  // the full block
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(Pixel(x, 7), 15) << x;
     CloseGraph();
     EXPECT_EQ(vga.Mode, 0x01);
     // The buffer was given back: graphics start again.
-    int16_t driver = Detect, mode = 0;
+    int16_t driver = Autodetection, mode = 0;
     InitGraph(driver, mode, Str(""));
-    EXPECT_EQ(GraphResult(), grOk);
+    EXPECT_EQ(GraphResult(), ResultSuccess);
+}
+
+// Each built-in driver serves the hardware codes its name says; any other
+// code picks none. Registered under its name, it starts graphics on that
+// hardware, by autodetection or by the code.
+TEST_F(Graph, BuiltInDriversServeTheHardwareCodesTheirNamesSay) {
+    struct Case {
+        int16_t code;
+        int builtIn;  // -1: none
+    };
+    const Case cases[] = {
+        {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {7, 4}, {9, 5},
+        {6, -1}, {8, -1}, {10, -1}, {11, -1}, {12, -1}, {15, -1},
+    };
+    for (const Case& c : cases) {
+        for (int k = 0; k < 6; ++k) {
+            for (const bool detect : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << "code " << c.code << ", " << BuiltInNames[k]
+                                                  << (detect ? ", detected" : ", asked for"));
+                Emulated::Script script;
+                script.DetectionCode = c.code;
+                Rig::ResetMachine(script);
+                const std::vector<uint8_t> image = Image(BuiltInNames[k]);
+                ASSERT_EQ(RegisterDriverImage(image.data()), k);
+                int16_t driver = detect ? Autodetection : c.code, mode = -3;
+                InitGraph(driver, mode, Str(""));
+                if (c.builtIn == k) {
+                    EXPECT_EQ(GraphResult(), ResultSuccess);
+                    EXPECT_EQ(driver, c.code);
+                    EXPECT_EQ(Emulated::TheVga().Mode, 0x13);
+                    if (detect) {
+                        EXPECT_EQ(mode, 0);
+                    }
+                    CloseGraph();
+                } else {
+                    EXPECT_EQ(GraphResult(), ResultNoDriver);
+                    EXPECT_EQ(Emulated::TheVga().Mode, 0x03);
+                }
+            }
+        }
+    }
+    // Numbers that name no driver: not a hardware code, and no driver
+    // installed at 16.
+    for (const int16_t number : {-1, 16, 0x7FFF}) {
+        Rig::ResetMachine();
+        int16_t driver = number, mode = 0;
+        InitGraph(driver, mode, Str(""));
+        EXPECT_EQ(GraphResult(), ResultNoDriver) << number;
+    }
 }
 
 TEST_F(Graph, DetectGraphIsTheHardwareTestAlone) {
@@ -162,10 +240,11 @@ TEST_F(Graph, DetectGraphIsTheHardwareTestAlone) {
         Emulated::Script script;
         script.DetectionCode = code;
         Emulated::UseScript(script);
-        int16_t driver = 0, mode = 0;
+        int16_t driver = 0, mode = -3;
         DetectGraph(driver, mode);
         EXPECT_EQ(driver, code);
-        EXPECT_EQ(GraphResult(), code < 0 ? grNotDetected : grOk) << code;
+        EXPECT_EQ(mode, 0) << code;
+        EXPECT_EQ(GraphResult(), code < 0 ? ResultNoHardware : ResultSuccess) << code;
     }
     EXPECT_EQ(Calls[1], 0);
 }
@@ -187,9 +266,9 @@ TEST_F(Graph, BarFillsBothCornersAndClipsToTheScreen) {
         {0, -10, 10, -1, 0, 0, -1, 0},
     };
     for (const Case& c : cases) {
-        SetFillStyle(SolidFill, 0);
+        SetFillStyle(SolidPattern, 0);
         Bar(0, 0, 319, 199);
-        SetFillStyle(SolidFill, 42);
+        SetFillStyle(SolidPattern, 42);
         Bar(c.x1, c.y1, c.x2, c.y2);
         int wrong = 0;
         for (int y = 0; y < 200; ++y)
@@ -205,18 +284,47 @@ TEST_F(Graph, FillStylesAboveElevenAreRefusedAndChangeNothing) {
     Start();
     for (uint16_t pattern = 0; pattern <= 11; ++pattern) {
         SetFillStyle(pattern, 9);
-        EXPECT_EQ(GraphResult(), grOk) << pattern;
+        EXPECT_EQ(GraphResult(), ResultSuccess) << pattern;
     }
-    SetFillStyle(SolidFill, 0x1234);  // the low byte is the colour
+    SetFillStyle(SolidPattern, 0x1234);  // the low byte is the colour
     for (const uint16_t pattern : {12, 13, 255, 0xFFFF}) {
         SetFillStyle(pattern, 9);
-        EXPECT_EQ(GraphResult(), grError) << pattern;
+        EXPECT_EQ(GraphResult(), ResultRefused) << pattern;
     }
     Bar(0, 0, 15, 15);
     int solid = 0;
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x) solid += Pixel(x, y) == 0x34;
     EXPECT_EQ(solid, 256);
+}
+
+TEST_F(Graph, PatternsLieOnTheScreensGridWithClearBitsInColour0) {
+    Start();
+    struct Case {
+        uint16_t pattern;
+        const char* rows[8];
+    };
+    const Case cases[] = {
+        {0, {"........", "........", "........", "........", "........", "........", "........", "........"}},
+        {2, {"########", "........", "########", "........", "########", "........", "########", "........"}},
+        {4, {"#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#", "#.#.#.#.", ".#.#.#.#"}},
+        {7, {"...#...#", "..#...#.", ".#...#..", "#...#...", "...#...#", "..#...#.", ".#...#..", "#...#..."}},
+        {10, {"########", "#.......", "#.......", "#.......", "########", "....#...", "....#...", "....#..."}},
+    };
+    for (const Case& c : cases) {
+        SetFillStyle(SolidPattern, 77);
+        Bar(0, 0, 319, 199);
+        SetFillStyle(c.pattern, 9);
+        Bar(3, 5, 20, 17);
+        int wrong = 0;
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                const bool inside = x >= 3 && x <= 20 && y >= 5 && y <= 17;
+                const int expected = !inside ? 77 : c.rows[y % 8][x % 8] == '#' ? 9 : 0;
+                wrong += Pixel(x, y) != expected;
+            }
+        EXPECT_EQ(wrong, 0) << "pattern " << c.pattern;
+    }
 }
 
 TEST_F(Graph, SetPaletteTakesRegisters0To15AndNonNegativeColoursOnly) {
@@ -274,7 +382,7 @@ TEST_F(Graph, TextCellsAre8By8AndOnlyGlyphBitsAreDrawn) {
     Start();
     EXPECT_EQ(TextWidth(Str("")), 0);
     EXPECT_EQ(TextWidth(Str("M O R V E N T I L")), 136);
-    SetFillStyle(SolidFill, 9);
+    SetFillStyle(SolidPattern, 9);
     Bar(0, 0, 319, 199);
     SetColor(0x0105);  // the low byte is the colour
     OutTextXY(10, 20, Str("Ag"));
