@@ -156,6 +156,12 @@ int16_t RegisterDriverImage(const uint8_t* image) {
 
 void InitGraph(int16_t& driver, int16_t& mode, const String& path) {
     (void)path;  // a registered image is used; no driver file is ever opened
+    // A second start would record mode 13h as the mode to go back to and
+    // claim a second buffer: refused, the first start stands.
+    if (GraphicsActive) {
+        Result = ResultRefused;
+        return;
+    }
     int16_t picked = -1;
     if (driver == Autodetection) {
         for (uint8_t i = 0; i < DriverCount && picked < 0; ++i) {

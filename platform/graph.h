@@ -19,7 +19,7 @@ constexpr int16_t ResultNoDriver = -4;
 // The 4096-byte work buffer cannot be had.
 constexpr int16_t ResultNoMemory = -5;
 // A request the interface refuses in its present state: the driver table is
-// full, graphics are active, or a fill pattern is out of range.
+// full, graphics are already active, or a fill pattern is out of range.
 constexpr int16_t ResultRefused = -11;
 
 // The driver code that asks InitGraph to detect the hardware.
@@ -83,7 +83,9 @@ int16_t RegisterDriverImage(const uint8_t* image);
 // fill colour 15 (white in the mode's default colour table), solid fill.
 // Result codes: ResultNoHardware when nothing is found, ResultNoDriver for a
 // driver that cannot be used, ResultNoMemory when the 4096-byte buffer
-// cannot be had.
+// cannot be had. While graphics are active it is refused (ResultRefused)
+// and changes nothing: the mode recorded by the first call and its buffer
+// stay, no detection routine is called, driver and mode are left as passed.
 void InitGraph(int16_t& driver, int16_t& mode, const String& path);
 
 // The last result code; resets it to ResultSuccess.

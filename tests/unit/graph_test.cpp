@@ -184,6 +184,38 @@ TEST_F(Graph, InitGraphSetsMode13hAndCloseGraphRestoresTheRecordedMode) {
     EXPECT_EQ(GraphResult(), ResultSuccess);
 }
 
+TEST_F(Graph, InitGraphWhileGraphicsAreActiveIsRefusedAndTheFirstStartStands) {
+    Host::TheVga().SetMode(0x01);
+    ASSERT_EQ(InstallUserDriver(Str("B"), SecondFound), 16);
+    ASSERT_GE(RegisterDriverImage(ImageB), 0);
+    memset(Calls, 0, sizeof Calls);
+    int16_t driver = Autodetection, mode = 0;
+    InitGraph(driver, mode, Str(""));
+    ASSERT_EQ(GraphResult(), ResultSuccess);
+    ASSERT_EQ(Calls[1], 1);
+    SetFillStyle(SolidPattern, 42);
+    Bar(0, 0, 319, 199);
+    struct Case {
+        const char* what;
+        int16_t driver;
+    };
+    const Case cases[] = {{"autodetection", Autodetection}, {"the installed driver", 16}};
+    for (const Case& c : cases) {
+        int16_t again = c.driver, againMode = -3;
+        InitGraph(again, againMode, Str(""));
+        EXPECT_EQ(GraphResult(), ResultRefused) << c.what;
+        EXPECT_EQ(again, c.driver) << c.what;
+        EXPECT_EQ(againMode, -3) << c.what;
+        EXPECT_EQ(Calls[1], 1) << c.what << ": no detection routine is asked again";
+        EXPECT_EQ(Host::TheVga().Mode, 0x13) << c.what;
+        EXPECT_EQ(CountPixels(42), 320 * 200) << c.what << ": the screen is not cleared";
+    }
+    CloseGraph();
+    EXPECT_EQ(Host::TheVga().Mode, 0x01) << "the mode the first start recorded";
+    InitGraph(driver, mode, Str(""));
+    EXPECT_EQ(GraphResult(), ResultSuccess) << "the buffer was given back";
+}
+
 // Each built-in driver serves the hardware codes its name says; any other
 // code picks none. Registered under its name, it starts graphics on that
 // hardware, by autodetection or by the code.
