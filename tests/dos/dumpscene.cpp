@@ -44,6 +44,7 @@ void Sweep() {
 
 void ComMain() {
     StartRunTime();
+    ReadyGraphics();
     InstallVgaDriver();
     RegisterVgaDriver();
     StartGraphics();

@@ -202,6 +202,7 @@ prepare vgaonly "${vga_batch[@]}" \
     'TEXTDUMP GFX.BIN' 'CALL SAVERC MODEGFX.TXT' 'READKEY KEYGFX.TXT' \
     'DUMPSCEN' 'CALL SAVERC RCDUMP.TXT' \
     'FONTDUMP FONT.BIN' \
+    'REINIT' 'CALL SAVERC RCREIN.TXT' 'TEXTDUMP REINIT.BIN' 'CALL SAVERC MODEREIN.TXT' \
     "${f11_batch[@]}"
 prepare svga_s3 "${vga_batch[@]}" "${f11_batch[@]}"
 for machine in ega cga hercules; do
@@ -254,6 +255,9 @@ check "scene dump: 21 bars and three title lines in video memory" scene_pixels_r
 check "scene dump: the colour table after 3 sweeps from the fixed seed" sweeps_right "$d/SCENE3.BIN"
 check "scene dump: sweeps 4 to 50 change only the bars' entries" \
     only_bars_entries_changed "$d/SCENE3.BIN" "$d/SCENE50.BIN"
+
+check "InitGraph while graphics are active: refused with -11, CloseGraph back to text mode 3" \
+    eval 'file_is "$d/RCREIN.TXT" 11 && file_is "$d/MODEREIN.TXT" 3'
 
 check "text glyphs: all 256 codes as the BIOS keeps them" \
     eval '[[ -f $d/FONT.BIN ]] && cmp -s -n 2048 "$d/FONT.BIN" <(tail -c +2049 "$d/FONT.BIN")'
