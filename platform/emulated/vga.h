@@ -136,7 +136,8 @@ extern const Rgb6 (&DefaultColourTable)[256];
 // A 6-bit component as 8 bits.
 constexpr uint8_t Expand6(uint8_t c) { return static_cast<uint8_t>((c * 255 + 31) / 63); }
 
-// The PC's 8x8 character set, code page 437 order, top row first.
+// The VGA BIOS's 8x8 glyphs for all 256 codes, top row first, bit 7 the
+// leftmost pixel, as DOSBox's BIOS hands them out (bios-font-8x8.bin).
 extern const uint8_t Font8x8[256][8];
 
 }  // namespace Emulated

@@ -261,6 +261,17 @@ check "InitGraph while graphics are active: refused with -11, CloseGraph back to
 
 check "text glyphs: all 256 codes as the BIOS keeps them" \
     eval '[[ -f $d/FONT.BIN ]] && cmp -s -n 2048 "$d/FONT.BIN" <(tail -c +2049 "$d/FONT.BIN")'
+check "text glyphs: the font dump the desktop build compiles in is the BIOS's, all 256 codes" \
+    eval '[[ -f $d/FONT.BIN ]] && cmp -s -n 2048 "$d/FONT.BIN" "$root/platform/emulated/bios-font-8x8.bin"'
+host_glyphs=${MORVENTIL_HOST_GLYPHS:-$root/build/tests/morventil-glyphs}
+if [[ -x $host_glyphs ]]; then
+    "$host_glyphs" "$work/glyphs.bin" >/dev/null 2>&1
+    check "text glyphs: the desktop build's table is the BIOS's, all 256 codes" \
+        eval '[[ -f $work/glyphs.bin && $(stat -c %s "$work/glyphs.bin") -eq 2048 ]] &&
+              cmp -s -n 2048 "$d/FONT.BIN" "$work/glyphs.bin"'
+else
+    echo "skip glyph comparison: $host_glyphs not built"
+fi
 
 # The desktop build's emulated adapter must hold the same bytes.
 host_dump=${MORVENTIL_HOST_DUMP:-$root/build/morventil-dump}

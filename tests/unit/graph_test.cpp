@@ -185,7 +185,7 @@ TEST_F(Graph, InitGraphSetsMode13hAndCloseGraphRestoresTheRecordedMode) {
 }
 
 TEST_F(Graph, InitGraphWhileGraphicsAreActiveIsRefusedAndTheFirstStartStands) {
-    Host::TheVga().SetMode(0x01);
+    Emulated::TheVga().SetMode(0x01);
     ASSERT_EQ(InstallUserDriver(Str("B"), SecondFound), 16);
     ASSERT_GE(RegisterDriverImage(ImageB), 0);
     memset(Calls, 0, sizeof Calls);
@@ -207,11 +207,11 @@ TEST_F(Graph, InitGraphWhileGraphicsAreActiveIsRefusedAndTheFirstStartStands) {
         EXPECT_EQ(again, c.driver) << c.what;
         EXPECT_EQ(againMode, -3) << c.what;
         EXPECT_EQ(Calls[1], 1) << c.what << ": no detection routine is asked again";
-        EXPECT_EQ(Host::TheVga().Mode, 0x13) << c.what;
+        EXPECT_EQ(Emulated::TheVga().Mode, 0x13) << c.what;
         EXPECT_EQ(CountPixels(42), 320 * 200) << c.what << ": the screen is not cleared";
     }
     CloseGraph();
-    EXPECT_EQ(Host::TheVga().Mode, 0x01) << "the mode the first start recorded";
+    EXPECT_EQ(Emulated::TheVga().Mode, 0x01) << "the mode the first start recorded";
     InitGraph(driver, mode, Str(""));
     EXPECT_EQ(GraphResult(), ResultSuccess) << "the buffer was given back";
 }
@@ -417,16 +417,19 @@ TEST_F(Graph, TextCellsAre8By8AndOnlyGlyphBitsAreDrawn) {
     SetFillStyle(SolidPattern, 9);
     Bar(0, 0, 319, 199);
     SetColor(0x0105);  // the low byte is the colour
-    OutTextXY(10, 20, Str("Ag"));
+    OutTextXY(10, 20, Str("A\x84g"));
+    // The VGA BIOS's glyphs for A, 84h (a with two dots) and g.
+    const char* const cells[3][8] = {
+        {"..##....", ".####...", "##..##..", "##..##..", "######..", "##..##..", "##..##..", "........"},
+        {"##..##..", "........", ".####...", "....##..", ".#####..", "##..##..", ".######.", "........"},
+        {"........", "........", ".###.##.", "##..##..", "##..##..", ".#####..", "....##..", "#####..."},
+    };
     int wrong = 0;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 320; ++x) {
             uint8_t expected = 9;
-            const int cell = (x - 10) / 8;
-            if (x >= 10 && x < 26 && y >= 20 && y < 28) {
-                const uint8_t rows = Emulated::Font8x8[static_cast<uint8_t>("Ag"[cell])][y - 20];
-                if ((rows >> (7 - (x - 10) % 8)) & 1) expected = 5;
-            }
+            if (x >= 10 && x < 34 && y >= 20 && y < 28 && cells[(x - 10) / 8][y - 20][(x - 10) % 8] == '#')
+                expected = 5;
             wrong += Pixel(x, y) != expected;
         }
     EXPECT_EQ(wrong, 0);

@@ -53,7 +53,7 @@ bool TitlePixel(int x, int y) {
         const int length = static_cast<int>(strlen(line.text));
         if (y < line.y || y >= line.y + 8 || x < line.x || x >= line.x + 8 * length) continue;
         const uint8_t code = static_cast<uint8_t>(line.text[(x - line.x) / 8]);
-        if ((Emulated::Font8x8[code][y - line.y] >> (7 - (x - line.x) % 8)) & 1) return true;
+        if ((Rig::BiosGlyphRow(code, y - line.y) >> (7 - (x - line.x) % 8)) & 1) return true;
     }
     return false;
 }

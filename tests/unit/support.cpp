@@ -1,5 +1,6 @@
 #include "tests/unit/support.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -34,6 +35,21 @@ void StartVgaGraphics() {
     InstallVgaDriver();
     RegisterVgaDriver();
     StartGraphics();
+}
+
+uint8_t BiosGlyphRow(uint8_t code, int row) {
+    static uint8_t font[256 * 8];
+    static bool read = false;
+    if (!read) {
+        FILE* file = fopen(MORVENTIL_BIOS_FONT, "rb");
+        if (file == nullptr || fread(font, 1, sizeof font, file) != sizeof font) {
+            fprintf(stderr, "cannot read the BIOS font dump %s\n", MORVENTIL_BIOS_FONT);
+            abort();
+        }
+        fclose(file);
+        read = true;
+    }
+    return font[code * 8 + row];
 }
 
 CaptureFile::CaptureFile() {

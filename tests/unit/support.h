@@ -42,6 +42,12 @@ private:
     int fd_;
 };
 
+// Row row (0 top) of the VGA BIOS's 8x8 glyph for code, bit 7 the leftmost
+// pixel, read from the dump taken from DOSBox's BIOS
+// (platform/emulated/bios-font-8x8.bin), not from the table the adapter
+// draws with.
+uint8_t BiosGlyphRow(uint8_t code, int row);
+
 // What a pixel shows: the colour-table entry after the palette registers.
 inline uint8_t ShownEntry(int x, int y) {
     const Emulated::Vga& vga = Emulated::TheVga();
