@@ -1,10 +1,11 @@
 // The machine under DOS: the clock through INT 21h, the keyboard buffer
 // through INT 16h, the console written straight into text memory at the BIOS
-// cursor, and the interrupt vectors for Ctrl-Break, Ctrl-C and the divide
-// fault.
+// cursor, the interrupt vectors for Ctrl-Break, Ctrl-C and the divide fault,
+// and the stack check the program's own routines make on entry.
 #include "platform/machine.h"
 
 #include "platform/adapter.h"
+#include "platform/dos/com.h"
 #include "platform/dos/realmode.h"
 #include "platform/runtime.h"
 
@@ -99,6 +100,31 @@ asm(".text\n"
     "    pushl %edx\n"
     "    calll DosDivideFault\n");
 
+// The stack check. The program's own routines (app/, scene/, palette/) are
+// compiled with -finstrument-functions, so each calls the entry hook once
+// its frame (return address, saved registers, locals) is set up, with the
+// hook's two arguments (the routine, its call site) and return address on
+// top: 12 bytes below the frame. When no more than 512 bytes of the stack
+// remain below the frame, the routine had no more than its frame plus 512
+// bytes free on entry, and the run ends with run-time error 202. The report
+// starts over at the top of the stack, since the frames there are never
+// returned to: it has the whole stack whatever the routine's frame took.
+// Nothing else is instrumented; the exit hook does nothing.
+static_assert(Com::StackBottom + 512 - 12 == 0xC1F4, "the hook's limit below");
+asm(".text\n"
+    ".globl __cyg_profile_func_enter\n"
+    "__cyg_profile_func_enter:\n"
+    "    cmpl $0xC1F4, %esp\n"
+    "    jbe 1f\n"
+    "    retl\n"
+    "1:  movl 4(%esp), %eax\n"
+    "    xorl %esp, %esp\n"
+    "    pushl %eax\n"
+    "    calll DosStackOverflow\n"
+    ".globl __cyg_profile_func_exit\n"
+    "__cyg_profile_func_exit:\n"
+    "    retl\n");
+
 // Only CS is known to be ours inside a handler, so the program's own data
 // must be in the same segment: a tiny-model .COM.
 Vector Handler(void (*routine)()) {
@@ -185,12 +211,26 @@ void TakeKey() {
 
 extern "C" [[noreturn]] void DosCtrlC() { HaltProgram(255); }
 
-extern "C" [[noreturn]] void DosDivideFault(uint16_t segment, uint16_t offset) {
-    char line[] = "Runtime error 200 at SSSS:OOOO.\r\n";
+// "Runtime error NNN at SSSS:OOOO." on standard output, then the end of the
+// run with NNN.
+[[noreturn]] void RuntimeError(uint8_t number, uint16_t segment, uint16_t offset) {
+    char line[] = "Runtime error NNN at SSSS:OOOO.\r\n";
+    line[14] = static_cast<char>('0' + number / 100);
+    line[15] = static_cast<char>('0' + number / 10 % 10);
+    line[16] = static_cast<char>('0' + number % 10);
     HexWord(line + 21, segment);
     HexWord(line + 26, offset);
     WriteHandle(1, line, sizeof line - 1);
-    HaltProgram(200);
+    HaltProgram(number);
+}
+
+extern "C" [[noreturn]] void DosDivideFault(uint16_t segment, uint16_t offset) {
+    RuntimeError(200, segment, offset);
+}
+
+// The address is the entry of the routine that found its stack short.
+extern "C" [[noreturn]] void DosStackOverflow(uint32_t routine) {
+    RuntimeError(202, ProgramSegment(), static_cast<uint16_t>(routine));
 }
 
 namespace Machine {

@@ -203,6 +203,8 @@ prepare vgaonly "${vga_batch[@]}" \
     'DUMPSCEN' 'CALL SAVERC RCDUMP.TXT' \
     'FONTDUMP FONT.BIN' \
     'REINIT' 'CALL SAVERC RCREIN.TXT' 'TEXTDUMP REINIT.BIN' 'CALL SAVERC MODEREIN.TXT' \
+    'VECTORS VEC3.TXT' 'RECURSE > STACK.TXT' 'CALL SAVERC RCSTACK.TXT' 'VECTORS VEC4.TXT' \
+    'RECURSE R DEPTH.BIN' \
     "${f11_batch[@]}"
 prepare svga_s3 "${vga_batch[@]}" "${f11_batch[@]}"
 for machine in ega cga hercules; do
@@ -243,6 +245,24 @@ d=$work/vgaonly
 check "division by zero: exit code 200" file_is "$d/RCFAULT.TXT" 200
 check "division by zero: the run-time error line on standard output" \
     eval '[[ -f $d/FAULT.TXT && $(tr -d "\r" <"$d/FAULT.TXT") =~ ^Runtime\ error\ 200\ at\ [0-9A-F]{4}:[0-9A-F]{4}\.$ ]]'
+check "stack overflow: exit code 202 and the run-time error line on standard output" \
+    eval 'file_is "$d/RCSTACK.TXT" 202 &&
+          [[ -f $d/STACK.TXT && $(tr -d "\r" <"$d/STACK.TXT") =~ ^Runtime\ error\ 202\ at\ [0-9A-F]{4}:[0-9A-F]{4}\.$ ]]'
+check "stack overflow: the interrupt vectors restored" same_files "$d/VEC3.TXT" "$d/VEC4.TXT"
+# The last level that passed the check had more than 512 bytes below its
+# frame, the next would not have: its frame pointer stands above the bottom
+# by more than 512 and by no more than 512, its frame (under 128 bytes) and
+# one level's stack use.
+stack_check_struck_at_512() {
+    [[ -f $1 && $(stat -c %s "$1") -eq 4 ]] || return 1
+    local words
+    read -r -a words <<<"$(od -An -tu2 -v "$1")"
+    local above=${words[0]} level=${words[1]}
+    echo "     (last level ${above} bytes above the bottom, ${level} bytes a level)"
+    ((level > 64 && above > 512 && above <= 512 + 128 + level))
+}
+check "stack overflow: the check strikes when 512 bytes or less would remain" \
+    stack_check_struck_at_512 "$d/DEPTH.BIN"
 check "Ctrl-Break: recorded only, no key; the run ends with ^C and 255" \
     eval 'file_is "$d/RCBREAK.TXT" 255 && line_above_cursor "$d/BREAK.BIN" "^C" &&
           file_is "$d/BKEY.TXT" NONE'
