@@ -30,7 +30,7 @@ TEST_F(RunTime, BoundZeroGivesZeroButStillSteps) {
     EXPECT_EQ(GeneratorState, 1u);
     GeneratorState = 0xFFFFFFFFu;  // the product wraps modulo 2^32
     EXPECT_EQ(RandomBelow(0), 0);
-    EXPECT_EQ(GeneratorState, 0xFFFFFFFFu * 134775813u + 1u);
+    EXPECT_EQ(GeneratorState, 4160191484u);
 }
 
 TEST_F(RunTime, SeedFromClockPacksTheTimeOfDay) {

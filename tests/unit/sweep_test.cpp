@@ -30,27 +30,38 @@ TEST_F(Sweep, EachEntryGetsTheComponentOneStepOnAndTheOtherTwoAsTheyStand) {
         uint8_t channel;
         int16_t red, green, blue;  // before the sweep
         int16_t first, last;       // the stepped component in the first and last write
+        int16_t barSteps = 20;
+        int16_t from = 75, to = 95;  // the first and last entry written
     };
     const Case cases[] = {
         {true, true, 1, 2000, 2000, 2000, 0, 20},
-        {false, false, 2, 2000, 2000, 2000, 1999, 1979},
+        {false, false, 2, 2000, 2000, 2000, 1999, 1979, 20, 95, 75},
         {true, false, 3, 2000, 2000, 2000, 1999, 1979},
-        {false, false, 2, 5, 3, 7, 2, 1983},       // through 0 to 2000
-        {false, true, 1, 1995, 17, 2000, 1996, 15},  // through 2000 to 0
+        {false, false, 2, 5, 3, 7, 2, 1983, 20, 95, 75},       // through 0 to 2000
+        {false, true, 1, 1995, 17, 2000, 1996, 15, 20, 95, 75},  // through 2000 to 0
         {true, true, 3, 0, 0, 0, 1, 21},
+        // Upwards from 75 to 75 + BarSteps, downwards from the fixed 95 to
+        // 95 - BarSteps.
+        {true, true, 1, 2000, 2000, 2000, 0, 25, 25, 75, 100},
+        {false, false, 3, 2000, 2000, 2000, 1999, 1974, 25, 95, 70},
+        {false, true, 2, 9, 9, 9, 10, 10, 0, 95, 95},
     };
     for (const Case& c : cases) {
         SetUp();
+        BarSteps = c.barSteps;
         Red = c.red;
         Green = c.green;
         Blue = c.blue;
         SweepPalette(c.ascending, c.increase, c.channel);
         const auto& writes = Rig::Writes();
-        ASSERT_EQ(writes.size(), 21u);
-        for (int i = 0; i < 21; ++i) {
+        const int count = c.barSteps + 1;
+        ASSERT_EQ(writes.size(), static_cast<size_t>(count)) << "case " << (&c - cases);
+        EXPECT_EQ(writes.front().Index, c.from) << "case " << (&c - cases);
+        EXPECT_EQ(writes.back().Index, c.to) << "case " << (&c - cases);
+        for (int i = 0; i < count; ++i) {
             const Rig::ColourWrite& w = writes[i];
             SCOPED_TRACE(::testing::Message() << "case " << (&c - cases) << ", write " << i);
-            EXPECT_EQ(w.Index, c.ascending ? 75 + i : 95 - i);
+            EXPECT_EQ(w.Index, c.ascending ? c.from + i : c.from - i);
             // The two other components as they stood.
             for (int other = 1; other <= 3; ++other) {
                 if (other == c.channel) continue;
@@ -70,7 +81,7 @@ TEST_F(Sweep, EachEntryGetsTheComponentOneStepOnAndTheOtherTwoAsTheyStand) {
         EXPECT_EQ(Component(writes.back(), c.channel), c.last);
         const int16_t after = c.channel == 1 ? Red : c.channel == 2 ? Green : Blue;
         EXPECT_EQ(after, c.last) << "the component keeps its last value";
-        EXPECT_EQ(ColorIndex, c.ascending ? 95 : 75) << "the last entry written";
+        EXPECT_EQ(ColorIndex, c.to) << "the last entry written";
     }
 }
 
