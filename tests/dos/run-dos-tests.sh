@@ -107,10 +107,11 @@ row_colours() {  # row_colours <dump> <row> <width> <count>: attributes, one a l
         od -An -tu1 -v -w2 | awk '{ print $2 }' | sort -u
 }
 
-# line_above_cursor <dump> <text>: the text stands at the start of the row
-# above the cursor, in the colour the text screen had there (DOSBox's 07h).
+# line_above_cursor <dump> <text> [colour]: the text stands at the start of
+# the row above the cursor, in the colour (decimal; DOSBox's 07h unless
+# given) found at the cursor when the program started.
 line_above_cursor() {
-    local dump=$1 message=$2
+    local dump=$1 message=$2 colour=${3:-7}
     [[ -f $dump && $(stat -c %s "$dump") -eq 4004 ]] || return 1
     local tail width column row
     read -r -a tail <<<"$(dump_tail "$dump")"
@@ -119,7 +120,7 @@ line_above_cursor() {
     local text
     text=$(row_text "$dump" $((row - 1)) "$width")
     [[ $text == "$message"* ]] || return 1
-    [[ $(row_colours "$dump" $((row - 1)) "$width" ${#message}) == 7 ]]
+    [[ $(row_colours "$dump" $((row - 1)) "$width" ${#message}) == "$colour" ]]
 }
 
 # --- the picture -----------------------------------------------------------
@@ -207,8 +208,10 @@ prepare vgaonly "${vga_batch[@]}" \
     'RECURSE R DEPTH.BIN' \
     "${f11_batch[@]}"
 prepare svga_s3 "${vga_batch[@]}" "${f11_batch[@]}"
+# The cell under the cursor painted yellow on blue, blinking (9Eh), first:
+# the message takes that colour with the blinking off (1Eh).
 for machine in ega cga hercules; do
-    prepare "$machine" 'MORVENTL > OUT.TXT' 'CALL SAVERC RC.TXT' 'TEXTDUMP SCREEN.BIN' \
+    prepare "$machine" 'PAINT 9E' 'MORVENTL > OUT.TXT' 'CALL SAVERC RC.TXT' 'TEXTDUMP SCREEN.BIN' \
         'CALL SAVERC MODE.TXT'
 done
 
@@ -235,8 +238,8 @@ for machine in ega cga hercules; do
     mode=3
     [[ $machine == hercules ]] && mode=7
     check "$machine: exit code 1" file_is "$d/RC.TXT" 1
-    check "$machine: the message line at the cursor on the text screen" \
-        line_above_cursor "$d/SCREEN.BIN" "VGA Monitor and Graphics Card Required"
+    check "$machine: the message line at the cursor on the text screen, in the colour found there" \
+        line_above_cursor "$d/SCREEN.BIN" "VGA Monitor and Graphics Card Required" 30
     check "$machine: nothing written to standard output" empty_file "$d/OUT.TXT"
     check "$machine: the display stays in text mode $mode" file_is "$d/MODE.TXT" $mode
 done
