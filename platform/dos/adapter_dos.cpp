@@ -151,11 +151,11 @@ void CopyGlyph(uint8_t code, uint8_t rows[8]) {
     CopyIn(half.Segment, static_cast<uint16_t>(half.Offset + (code & 0x7F) * 8), rows, 8);
 }
 
-// The buffer comes from the free memory between the program's data and its
-// stack, handed out and given back from the top end down.
+// The buffer comes from the program's buffer memory between its data and
+// its stack (com.ld), handed out and given back from the top end down.
 uint8_t* ClaimBuffer(uint16_t size) {
-    if (BufferTop == 0) BufferTop = Com::FreeMemoryStart();
-    if (static_cast<uint32_t>(BufferTop) + size > Com::StackBottom) return nullptr;
+    if (BufferTop == 0) BufferTop = Com::BufferStart();
+    if (static_cast<uint32_t>(BufferTop) + size > Com::BufferEnd()) return nullptr;
     uint8_t* buffer = reinterpret_cast<uint8_t*>(static_cast<uint32_t>(BufferTop));
     BufferTop = static_cast<uint16_t>(BufferTop + size);
     return buffer;

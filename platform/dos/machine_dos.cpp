@@ -110,11 +110,10 @@ asm(".text\n"
 // starts over at the top of the stack, since the frames there are never
 // returned to: it has the whole stack whatever the routine's frame took.
 // Nothing else is instrumented; the exit hook does nothing.
-static_assert(Com::StackBottom + 512 - 12 == 0xC1F4, "the hook's limit below");
 asm(".text\n"
     ".globl __cyg_profile_func_enter\n"
     "__cyg_profile_func_enter:\n"
-    "    cmpl $0xC1F4, %esp\n"
+    "    cmpl $__stack_bottom + 512 - 12, %esp\n"
     "    jbe 1f\n"
     "    retl\n"
     "1:  movl 4(%esp), %eax\n"

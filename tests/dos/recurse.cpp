@@ -24,7 +24,7 @@ void Descend(uint16_t depth) {
     volatile uint8_t locals[64];
     locals[depth & 63] = static_cast<uint8_t>(depth);
     const uint16_t here = static_cast<uint16_t>(reinterpret_cast<uint32_t>(__builtin_frame_address(0)) -
-                                                Com::StackBottom);
+                                                Com::StackBottom());
     if (depth > 0) PokeWord(BiosData, ApplicationArea + 2, PeekWord(BiosData, ApplicationArea) - here);
     PokeWord(BiosData, ApplicationArea, here);
     // The stack runs out some 170 levels down; the bound only keeps the

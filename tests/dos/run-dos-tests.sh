@@ -48,12 +48,13 @@ saverc() {
     printf ':END\r\n'
 }
 
-# prepare <machine> <batch lines...>: a C: drive with the programs and a
-# TEST.BAT that ends DOSBox when it is done.
+# prepare <name>[:<machine>] <batch lines...>: a C: drive with the programs
+# and a TEST.BAT that ends DOSBox when it is done; the machine is the name
+# unless given.
 prepare() {
-    local machine=$1
+    local name=${1%%:*} machine=${1#*:}
     shift
-    local drive=$work/$machine
+    local drive=$work/$name
     mkdir -p "$drive"
     cp "$build/MORVENTL.COM" "$build"/tests/dos/*.COM "$drive/"
     saverc >"$drive/SAVERC.BAT"
@@ -62,7 +63,7 @@ prepare() {
         printf '%s\r\n' "$@"
         printf 'EXIT\r\n'
     } >"$drive/TEST.BAT"
-    cat >"$work/$machine.conf" <<EOF
+    cat >"$work/$name.conf" <<EOF
 [sdl]
 fullscreen=false
 output=surface
@@ -215,8 +216,35 @@ for machine in ega cga hercules; do
         'CALL SAVERC MODE.TXT'
 done
 
+# Little memory. DOS gives a .COM the largest free block; the program needs
+# the paragraphs the linker worked out (code, data, graphics buffer, 16 KiB
+# stack). LOADFIX takes memory away in KiB (the sizes that failed before
+# among them), MEMBLOCK shows the block a .COM then gets; SQUEEZE gives the
+# program a block of exactly the paragraphs it needs, and one fewer.
+need=$(awk '/__memory_paragraphs =/ { print $1; exit }' "$build/MORVENTL.map")
+need=$((need))
+need_kib=$(((need * 16 + 1023) / 1024))
+# (LOADFIX -n holds the memory until LOADFIX -f, so that ERRORLEVEL is the
+# program's.)
+loadfix_sizes=(545 570 575 600 601 605)
+lowmem_batch=()
+for n in "${loadfix_sizes[@]}"; do
+    lowmem_batch+=("LOADFIX -$n > NUL" "MEMBLOCK B$n.TXT" 'STUFFKEY 256B' "MORVENTL > O$n.TXT"
+        "CALL SAVERC R$n.TXT" "TEXTDUMP S$n.BIN" "CALL SAVERC M$n.TXT" "READKEY K$n.TXT"
+        'LOADFIX -F > NUL')
+done
+for case in "FIT $need" "SHORT $((need - 1))"; do
+    read -r tag paragraphs <<<"$case"
+    lowmem_batch+=("SQUEEZE $paragraphs MEMBLOCK.COM B$tag.TXT" 'STUFFKEY 256B'
+        "SQUEEZE $paragraphs MORVENTL.COM > O$tag.TXT" "CALL SAVERC R$tag.TXT" "TEXTDUMP S$tag.BIN"
+        "CALL SAVERC M$tag.TXT" "READKEY K$tag.TXT")
+done
+lowmem_batch+=('SETMODE 13' "SQUEEZE $((need - 1)) MORVENTL.COM" 'CALL SAVERC RGFX.TXT'
+    'TEXTDUMP SGFX.BIN' 'CALL SAVERC MGFX.TXT' 'SETMODE 3')
+prepare lowmem:vgaonly "${lowmem_batch[@]}"
+
 pids=()
-for machine in vgaonly svga_s3 ega cga hercules; do
+for machine in vgaonly svga_s3 ega cga hercules lowmem; do
     run "$machine" &
     pids+=($!)
 done
@@ -295,6 +323,38 @@ if [[ -x $host_glyphs ]]; then
 else
     echo "skip glyph comparison: $host_glyphs not built"
 fi
+
+# runs_in_block <tag>: with the block MEMBLOCK saw, the program ran (exit 0)
+# when the block held what it needs, and otherwise wrote the one line on the
+# screen and ended with 8; the text mode, the waiting key and nothing on
+# standard output either way.
+runs_in_block() {
+    local tag=$1 dir=$work/lowmem
+    [[ -f $dir/B$tag.TXT ]] || return 1
+    local block
+    block=$(tr -d '\r' <"$dir/B$tag.TXT")
+    file_is "$dir/M$tag.TXT" 3 && file_is "$dir/K$tag.TXT" 256B && empty_file "$dir/O$tag.TXT" || return 1
+    if ((block >= need)); then
+        file_is "$dir/R$tag.TXT" 0
+    else
+        file_is "$dir/R$tag.TXT" 8 &&
+            line_above_cursor "$dir/S$tag.BIN" "Not enough memory: Morventil needs $need_kib KB."
+    fi
+}
+ran=0
+refused=0
+for n in "${loadfix_sizes[@]}"; do
+    block=$(tr -d '\r' <"$work/lowmem/B$n.TXT" 2>/dev/null || echo 0)
+    if ((block >= need)); then outcome="runs"; ran=$((ran + 1)); else outcome="refuses"; refused=$((refused + 1)); fi
+    check "LOADFIX -$n: a block of $block paragraphs for $need needed, the program $outcome" runs_in_block "$n"
+done
+check "LOADFIX: the sizes tried cover both outcomes" eval '((ran > 0 && refused > 0))'
+check "a block of exactly the $need paragraphs needed: the program runs" \
+    eval 'file_is "$work/lowmem/BFIT.TXT" $need && runs_in_block FIT'
+check "a block one paragraph short: the message line and exit code 8" \
+    eval 'file_is "$work/lowmem/BSHORT.TXT" $((need - 1)) && runs_in_block SHORT'
+check "too little memory in graphics mode 13h: exit code 8, the mode left as it was" \
+    eval 'file_is "$work/lowmem/RGFX.TXT" 8 && file_is "$work/lowmem/MGFX.TXT" 19'
 
 # The desktop build's emulated adapter must hold the same bytes.
 host_dump=${MORVENTIL_HOST_DUMP:-$root/build/morventil-dump}
