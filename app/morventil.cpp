@@ -31,9 +31,9 @@ void RegisterVgaDriver() {
 }
 
 void StartGraphics() {
-    int16_t GraphDriver = Autodetection;
-    int16_t GraphMode;  // filled by InitGraph under autodetection
-    InitGraph(GraphDriver, GraphMode, DriverPath);
+    int16_t DriverCode = Autodetection;
+    int16_t GraphicsMode;  // filled by InitGraph under autodetection
+    InitGraph(DriverCode, GraphicsMode, DriverPath);
     if (GraphResult() != ResultSuccess) HaltProgram(1);
 }
 
