@@ -32,6 +32,7 @@
 #include "platform/graph.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/scaler.h"
+#include "platform/host/descriptors.h"
 #include "platform/host/presenter.h"
 #include "platform/runtime.h"
 #include "app/morventil.h"
@@ -158,4 +159,11 @@ BENCHMARK(PresentFrame)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The report goes to standard output, which no display connection may take.
+    Host::OpenStandardDescriptors();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -21,6 +21,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
+#include "platform/host/descriptors.h"
 #include "tools/options.h"
 
 namespace {
@@ -66,6 +67,7 @@ void Finish(uint8_t) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Host::OpenStandardDescriptors();
     if (argc != 3) {
         Complain("usage: morventil-dump SWEEPS FILE");
         return UsageStatus;

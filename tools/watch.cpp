@@ -26,6 +26,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/host/descriptors.h"
+
 extern char** environ;
 
 namespace {
@@ -80,6 +82,8 @@ void Pause() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The figures go to standard output, which the display connection may not take.
+    Host::OpenStandardDescriptors();
     if (argc != 3) {
         fprintf(stderr, "usage: morventil-watch PROGRAM SECONDS\n");
         return 2;

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "app/morventil.h"
+#include "platform/host/descriptors.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ int Print(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Host::OpenStandardDescriptors();
     if (argc > 1 && strcmp(argv[1], "--help") == 0) return Print(Usage);
     if (argc > 1 && strcmp(argv[1], "--version") == 0) return Print(Version);
     RunMorventil();

@@ -60,6 +60,12 @@ start_x() {
     fail "no X server would start: $(cat "$WORK/xvfb.log")"
 }
 
+# Ends the X server start_x started.
+stop_x() {
+    [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+}
+
 # The colour of one pixel of the root window, as "r,g,b".
 root_pixel() {
     import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
@@ -69,9 +75,14 @@ root_pixel() {
 # Starts the program in the background with its own session (so it has no
 # controlling terminal and its console line goes to standard error), and
 # waits until its window shows the picture: the outermost bar, at the left
-# edge of the 4:3 picture half way down, is no longer black.
+# edge of the 4:3 picture half way down, is no longer black. With "closed",
+# the program starts with descriptors 0, 1 and 2 closed.
 start_program() {
-    setsid "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" &
+    if [[ ${1:-} == closed ]]; then
+        setsid "$PROGRAM" <&- >&- 2>&- &
+    else
+        setsid "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" &
+    fi
     PROGRAM_PID=$!
     local i size width height left
     size=$(xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\).*/\1/p')
@@ -101,7 +112,7 @@ wait_program() {
     done
     kill -0 "$PROGRAM_PID" 2>/dev/null && fail "the program is still running"
     STATUS=0
-    wait "$PROGRAM_PID" || STATUS=$?
+    wait "$PROGRAM_PID" 2>/dev/null || STATUS=$?
     PROGRAM_PID=
 }
 
