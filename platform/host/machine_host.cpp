@@ -12,10 +12,22 @@
 #include <unistd.h>
 
 #include "platform/emulated/emulated.h"
+#include "platform/host/host.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
 extern "C" char __executable_start;  // where the linker put the program's first byte
+
+namespace Host {
+
+namespace {
+Binding TheBinding;
+}  // namespace
+
+void Bind(const Binding& binding) { TheBinding = binding; }
+const Binding& Bound() { return TheBinding; }
+
+}  // namespace Host
 
 namespace Machine {
 
@@ -68,11 +80,29 @@ bool StackOverflow(const siginfo_t* info) {
     return address <= StackTop && address + size + (1u << 20) >= StackTop;
 }
 
+// A signal another process sent (kill, sigqueue, tgkill: si_code SI_USER,
+// SI_QUEUE, SI_TKILL and the like, all 0 or below), not one an instruction
+// raised. A fault signal sent that way is no fault of the program's: it gets
+// the default action, as it would had the handler not been there.
+bool Sent(const siginfo_t* info) { return info->si_code <= 0; }
+
+[[noreturn]] void DefaultAction(int signal) {
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);  // a signal whose default action is to go on: not one of ours
+}
+
 void OnSignal(int signal, siginfo_t* info, void* context) {
+    if ((signal == SIGFPE || signal == SIGSEGV) && Sent(info)) DefaultAction(signal);
     switch (signal) {
         case SIGINT:
         case SIGTERM:
-            HaltProgram(255);  // the operating system's Ctrl-C
+            // The operating system's Ctrl-C; the screensaver's end.
+            HaltProgram(Host::Bound().EndedFromOutside);
         case SIGFPE:
             RuntimeError(200, FaultingInstruction(info, context));
         case SIGSEGV:

@@ -1,9 +1,10 @@
 // The run-time services: the generator's exact sequence, the clock seed, the
 // keyboard poll, the console line with its break check, and the ways a run
-// ends (exit codes, Ctrl-C, a division fault).
+// ends (exit codes, Ctrl-C, a division fault, a fault signal sent from outside).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "platform/emulated/emulated.h"
@@ -155,6 +156,37 @@ TEST_F(RunTimeDeathTest, DivisionFaultWritesRuntimeError200ToStandardOutput) {
     ASSERT_GE(text.size(), 2u);
     EXPECT_EQ(text.substr(text.size() - 2), ".\n") << text;
     EXPECT_EQ(console.Contents(), "");
+}
+
+// A fault signal that another process sends (kill, sigqueue, tgkill) is no
+// fault of the program's: it gets the signal's default action, and no
+// run-time error line is written.
+TEST_F(RunTimeDeathTest, FaultSignalsSentFromOutsideGetTheirDefaultAction) {
+    struct Case {
+        const char* how;
+        int (*send)(int signal);
+    };
+    const Case cases[] = {
+        {"kill", [](int signal) { return kill(getpid(), signal); }},
+        {"sigqueue", [](int signal) { return sigqueue(getpid(), signal, sigval{}); }},
+        {"tgkill", [](int signal) { return static_cast<int>(syscall(SYS_tgkill, getpid(), gettid(), signal)); }},
+    };
+    for (const int signal : {SIGFPE, SIGSEGV}) {
+        for (const Case& c : cases) {
+            Rig::CaptureFile out;
+            EXPECT_EXIT(
+                {
+                    dup2(out.Fd(), 1);
+                    StartRunTime();
+                    c.send(signal);
+                    fprintf(stderr, "the signal was swallowed\n");
+                    _exit(99);
+                },
+                ::testing::KilledBySignal(signal), "")
+                << c.how << " " << strsignal(signal);
+            EXPECT_EQ(out.Contents(), "") << c.how << " " << strsignal(signal);
+        }
+    }
 }
 
 }  // namespace

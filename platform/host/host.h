@@ -1,0 +1,31 @@
+// What a desktop program chooses about its machine before the run: the
+// window the emulated PC is shown on, whether that window's keys reach the
+// keyboard buffer, and the status a run ended from outside ends with. The
+// program (main.cpp) takes the defaults; the screensaver (saver.cpp) draws
+// into a window it is given and reads no keys.
+#pragma once
+#include <stdint.h>
+
+namespace Host {
+
+enum class Screen : uint8_t {
+    FullScreen,  // a window of its own, full screen; Alt+Enter and F11 switch to a window and back
+    OwnWindow,   // a window of its own at its start size, with the usual decorations
+    Foreign,     // an X window someone else made, named by its id
+    Root,        // the X screen's root window
+};
+
+struct Binding {
+    Screen Shows = Screen::FullScreen;
+    unsigned long Window = 0;  // Screen::Foreign: the X window's id
+    bool Keys = true;          // the window's keys reach the keyboard buffer
+    // SIGINT, SIGTERM, closing the window and losing the display end the run
+    // with this status: the operating system's Ctrl-C gives 255.
+    uint8_t EndedFromOutside = 255;
+};
+
+// Chosen once, first thing in main, before the run starts.
+void Bind(const Binding& binding);
+const Binding& Bound();
+
+}  // namespace Host
