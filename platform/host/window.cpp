@@ -1,15 +1,27 @@
-// The desktop's display for the emulated PC: an SDL2 window, full screen,
-// that shows the beam's frames through the presenter, and the window's
-// keyboard.
+// The desktop's display for the emulated PC: an SDL2 window that shows the
+// beam's frames through the presenter, and the window's keyboard. The window
+// is the program's own (full screen, or a window at the press of Alt+Enter or
+// F11) or an X window it was given (Host::Bind).
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/emulated/target.h"
 #include "platform/emulated/emulated.h"
+#include "platform/host/host.h"
 #include "platform/host/presenter.h"
 #include "platform/runtime.h"
 
@@ -21,9 +33,15 @@ using Host::Presenter;
 
 enum class Probe { NotAsked, Present, Absent };
 Probe DisplayProbe = Probe::NotAsked;
+// A window manager looks after the display: full screen is its to grant.
+bool Managed = false;
+::Window XRoot = 0;  // the X screen's root window, found by the probe
 
 SDL_Window* TheWindow = nullptr;
 Presenter ThePresenter;
+bool FullScreenNow = false;
+bool WindowPlaced = false;  // the window has had its start size
+SDL_Rect Windowed{};        // a bare X server: where the window was before full screen
 uint64_t NextRefreshNs = 0;
 uint64_t NextPumpNs = 0;
 uint64_t ShownFrame = 0;
@@ -32,6 +50,243 @@ uint64_t ShownFrame = 0;
 constexpr uint64_t PumpIntervalNs = 1000000;
 // The display's refresh; SDL reports none under Xvfb.
 uint64_t RefreshIntervalNs = 1000000000ull / 60;
+
+[[noreturn]] void EndFromOutside() { HaltProgram(Host::Bound().EndedFromOutside); }
+
+// --- The probe ---------------------------------------------------------
+
+// How long the X display has to answer. A server that takes the connection
+// and never replies would otherwise hold the start-up (Xlib's, and SDL's
+// after it) for ever.
+constexpr auto AnswerWithin = std::chrono::seconds(2);
+
+// What the X display said, asked on a thread of its own.
+struct XAnswer {
+    bool Answers = false;
+    bool WindowManager = false;  // one announces itself on the root window
+    bool WindowThere = false;    // the window the binding names exists
+    ::Window Root = 0;
+};
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+XAnswer AskX(unsigned long window) {
+    XAnswer answer;
+    Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr) return answer;
+    answer.Answers = true;
+    answer.Root = DefaultRootWindow(x);
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, answer.Root, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                               &after, &data) == Success) {
+            answer.WindowManager = type == XA_WINDOW && count == 1;
+            if (data != nullptr) XFree(data);
+        }
+    }
+    if (window != 0) {
+        XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+        XWindowAttributes attributes;
+        answer.WindowThere = XGetWindowAttributes(x, window, &attributes) != 0;
+        XSetErrorHandler(previous);
+    }
+    XCloseDisplay(x);
+    return answer;
+}
+
+// Asks the X display, waiting at most AnswerWithin. A display that has not
+// answered by then counts as none; the thread asking it is left behind,
+// blocked, and goes with the process, which ends for want of a display.
+// Nothing else uses Xlib while the thread runs.
+XAnswer AskXInTime(unsigned long window) {
+    struct Asking {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Answered = false;
+        XAnswer Answer;
+    };
+    static Asking* const asking = new Asking;  // outlives a thread left behind
+    std::unique_lock<std::mutex> lock(asking->Lock);
+    asking->Answered = false;
+    std::thread([window] {
+        const XAnswer answer = AskX(window);
+        std::lock_guard<std::mutex> done(asking->Lock);
+        asking->Answer = answer;
+        asking->Answered = true;
+        asking->Done.notify_one();
+    }).detach();
+    if (!asking->Done.wait_for(lock, AnswerWithin, [] { return asking->Answered; })) return XAnswer();
+    return asking->Answer;
+}
+
+// SDL's drivers that draw nowhere a person can see: with them there is no display.
+bool Unseen(const std::string& driver) {
+    for (const char* name : {"offscreen", "dummy", "evdev"})
+        if (strcasecmp(driver.c_str(), name) == 0) return true;
+    return false;
+}
+
+// The drivers to try, in order. SDL_VIDEODRIVER, where the user sets it,
+// names them (SDL's list, separated by commas); otherwise the drivers of a
+// real display, Wayland only where a session has its runtime directory,
+// which its client library otherwise complains about. A window given by its
+// X id is on X.
+std::vector<std::string> Drivers() {
+    const Host::Screen shows = Host::Bound().Shows;
+    if (shows == Host::Screen::Foreign || shows == Host::Screen::Root) return {"x11"};
+    const char* chosen = getenv("SDL_VIDEODRIVER");
+    std::vector<std::string> drivers;
+    if (chosen != nullptr && *chosen != 0) {
+        std::string list = chosen;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t end = std::min(list.find(',', start), list.size());
+            if (end > start) drivers.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+        return drivers;
+    }
+    drivers.push_back("x11");
+    if (getenv("XDG_RUNTIME_DIR") != nullptr) drivers.push_back("wayland");
+    drivers.push_back("KMSDRM");
+    return drivers;
+}
+
+// --- The display going away --------------------------------------------
+
+// Once the run is under way, a request that fails means the window was
+// taken away from under it (destroyed from outside): noted here, looked into
+// when the events are next taken. Xlib's own handler would print the error
+// and end the process with 1.
+bool XRequestFailed = false;
+int NoteXError(Display*, XErrorEvent*) {
+    XRequestFailed = true;
+    return 0;
+}
+
+// The connection to the X server is gone: the server ended, or killed this
+// client. The run ends as when its window is closed; Xlib's own handler
+// would print and end the process with 1.
+int XConnectionLost(Display*) { EndFromOutside(); }
+
+void WatchX() {
+    XSetErrorHandler(NoteXError);
+    XSetIOErrorHandler(XConnectionLost);
+}
+
+// The window's X display and id; false on other displays.
+bool XWindowOf(SDL_Window* window, Display** x, ::Window* id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *x = info.info.x11.display;
+    *id = info.info.x11.window;
+    return true;
+}
+
+void LookIntoXErrors() {
+    if (!XRequestFailed || TheWindow == nullptr) return;
+    Display* x = nullptr;
+    ::Window id = 0;
+    XWindowAttributes attributes;
+    if (XWindowOf(TheWindow, &x, &id) && XGetWindowAttributes(x, id, &attributes) == 0) EndFromOutside();
+    XRequestFailed = false;  // the window is there: the failed request was not about it
+}
+
+// --- The window --------------------------------------------------------
+
+SDL_DisplayMode DesktopSize() {
+    SDL_DisplayMode desktop{};
+    const int display = TheWindow != nullptr ? std::max(SDL_GetWindowDisplayIndex(TheWindow), 0) : 0;
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
+        desktop.w = 1280;
+        desktop.h = 960;
+    }
+    return desktop;
+}
+
+// A window's start size: the largest whole multiple of 320 x 240 that fits
+// in about 80 % of the display, centred on it.
+SDL_Rect StartPlace(const SDL_DisplayMode& desktop) {
+    const int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
+    return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+            320 * multiple, 240 * multiple};
+}
+
+SDL_Window* MakeWindow() {
+    const Host::Binding& binding = Host::Bound();
+    if (binding.Shows == Host::Screen::Foreign || binding.Shows == Host::Screen::Root) {
+        const ::Window id = binding.Shows == Host::Screen::Root ? XRoot : binding.Window;
+        SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
+        // SDL listens to no events of a window it did not make; its size
+        // changes are what the picture follows.
+        Display* x = nullptr;
+        ::Window xid = 0;
+        if (window != nullptr && XWindowOf(window, &x, &xid)) XSelectInput(x, xid, StructureNotifyMask);
+        return window;
+    }
+    // Full screen at the desktop's own size. Under a window manager that is
+    // SDL's desktop full screen. A bare X server (Xvfb) has no window manager
+    // to grant it, and SDL would wait 100 ms for the answer on opening and on
+    // closing; there a borderless window of the screen's size is the same
+    // picture at once.
+    const SDL_DisplayMode desktop = DesktopSize();
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    SDL_Rect place = StartPlace(desktop);
+    FullScreenNow = binding.Shows == Host::Screen::FullScreen;
+    if (FullScreenNow) {
+        flags |= Managed ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_BORDERLESS;
+        place = {0, 0, desktop.w, desktop.h};
+    }
+    WindowPlaced = !FullScreenNow;
+    SDL_Window* window = SDL_CreateWindow("Morventil", place.x, place.y, place.w, place.h, flags);
+    if (window == nullptr) return nullptr;
+    SDL_SetWindowMinimumSize(window, 320, 240);
+    if (FullScreenNow) SDL_ShowCursor(SDL_DISABLE);
+    return window;
+}
+
+// Alt+Enter and F11: full screen to a window and back. The window has the
+// usual decorations, its start size the first time and afterwards the size
+// and place it was left at.
+void SwitchFullScreen() {
+    if (Host::Bound().Shows != Host::Screen::FullScreen || TheWindow == nullptr) return;
+    const SDL_DisplayMode desktop = DesktopSize();
+    if (FullScreenNow) {
+        const SDL_Rect place = WindowPlaced ? Windowed : StartPlace(desktop);
+        if (Managed) {
+            // Set while still full screen, SDL keeps size and place for the window.
+            if (!WindowPlaced) {
+                SDL_SetWindowSize(TheWindow, place.w, place.h);
+                SDL_SetWindowPosition(TheWindow, place.x, place.y);
+            }
+            SDL_SetWindowFullscreen(TheWindow, 0);
+        } else {
+            SDL_SetWindowBordered(TheWindow, SDL_TRUE);
+            SDL_SetWindowSize(TheWindow, place.w, place.h);
+            SDL_SetWindowPosition(TheWindow, place.x, place.y);
+        }
+        SDL_ShowCursor(SDL_ENABLE);
+        WindowPlaced = true;
+    } else {
+        if (Managed) {
+            SDL_SetWindowFullscreen(TheWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            SDL_GetWindowPosition(TheWindow, &Windowed.x, &Windowed.y);
+            SDL_GetWindowSize(TheWindow, &Windowed.w, &Windowed.h);
+            SDL_SetWindowBordered(TheWindow, SDL_FALSE);
+            SDL_SetWindowPosition(TheWindow, 0, 0);
+            SDL_SetWindowSize(TheWindow, desktop.w, desktop.h);
+        }
+        SDL_ShowCursor(SDL_DISABLE);
+    }
+    FullScreenNow = !FullScreenNow;
+}
+
+// --- The keyboard ------------------------------------------------------
 
 // Keys a PC keyboard never puts in its buffer: the shift, control, alt and
 // lock keys alone, and the keys the BIOS handles itself.
@@ -47,10 +302,20 @@ bool IsKeystroke(const SDL_Keysym& key) {
     }
 }
 
+// The window's own keys: the desktop's, not the PC's.
+bool SwitchesFullScreen(const SDL_Keysym& key) {
+    if (key.sym == SDLK_F11) return true;
+    return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
+}
+
 void Take(const SDL_Event& event) {
-    if (event.type == SDL_QUIT) HaltProgram(255);
-    if (event.type != SDL_KEYDOWN) return;
+    if (event.type == SDL_QUIT) EndFromOutside();
+    if (event.type != SDL_KEYDOWN || !Host::Bound().Keys) return;
     const SDL_Keysym& key = event.key.keysym;
+    if (SwitchesFullScreen(key)) {
+        if (!event.key.repeat) SwitchFullScreen();
+        return;
+    }
     if (key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL)) {
         // Ctrl+Break: the BIOS empties the buffer and calls the break handler.
         ClearKeystrokes();
@@ -65,54 +330,37 @@ void Take(const SDL_Event& event) {
 void PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Take(event);
-}
-
-// Whether a window manager looks after the display. On X11 one announces
-// itself on the root window (_NET_SUPPORTING_WM_CHECK); the other displays
-// SDL drives (Wayland, KMSDRM) always place full-screen windows themselves.
-bool WindowManagerRunning() {
-    if (strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0) return true;
-    Display* x = XOpenDisplay(nullptr);
-    if (x == nullptr) return false;
-    bool running = false;
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type,
-                               &format, &count, &after, &data) == Success) {
-            running = type == XA_WINDOW && count == 1;
-            if (data != nullptr) XFree(data);
-        }
-    }
-    XCloseDisplay(x);
-    return running;
+    LookIntoXErrors();
 }
 
 }  // namespace
 
 bool Present() {
-    if (DisplayProbe == Probe::NotAsked) {
-        DisplayProbe = Probe::Absent;
-        // The run's own handlers stay in charge of SIGINT and SIGTERM.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // Only the drivers of a real display are tried, never SDL's offscreen
-        // or dummy ones. Wayland is tried only where a session has its runtime
-        // directory, which its client library otherwise complains about.
-        if (SDL_Init(0) == 0) {
-            const char* const drivers[] = {"x11", "wayland", "KMSDRM"};
-            for (const char* driver : drivers) {
-                if (strcmp(driver, "wayland") == 0 && getenv("XDG_RUNTIME_DIR") == nullptr) continue;
-                if (SDL_VideoInit(driver) == 0) {
-                    DisplayProbe = Probe::Present;
-                    break;
-                }
-            }
-            if (DisplayProbe == Probe::Absent) SDL_Quit();
+    if (DisplayProbe != Probe::NotAsked) return DisplayProbe == Probe::Present;
+    DisplayProbe = Probe::Absent;
+    // The run's own handlers stay in charge of SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(0) != 0) return false;
+    const Host::Binding& binding = Host::Bound();
+    for (const std::string& driver : Drivers()) {
+        if (Unseen(driver)) continue;
+        const bool x11 = strcasecmp(driver.c_str(), "x11") == 0;
+        // Wayland and KMSDRM place full-screen windows themselves.
+        Managed = !x11;
+        if (x11) {
+            const XAnswer answer = AskXInTime(binding.Shows == Host::Screen::Foreign ? binding.Window : 0);
+            if (!answer.Answers) continue;
+            if (binding.Shows == Host::Screen::Foreign && !answer.WindowThere) continue;
+            Managed = answer.WindowManager;
+            XRoot = answer.Root;
+        }
+        if (SDL_VideoInit(driver.c_str()) == 0) {
+            if (x11) WatchX();
+            DisplayProbe = Probe::Present;
+            break;
         }
     }
+    if (DisplayProbe == Probe::Absent) SDL_Quit();
     return DisplayProbe == Probe::Present;
 }
 
@@ -122,21 +370,10 @@ void Open() {
     // SDL would otherwise route it through an OpenGL texture, which without
     // a graphics card is a software rasteriser costing more than the picture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // Full screen at the desktop's own size. Under a window manager that is
-    // SDL's desktop full screen. A bare X server (Xvfb) has no window manager
-    // to grant it, and SDL would wait 100 ms for the answer on opening and on
-    // closing; there a borderless window of the screen's size is the same
-    // picture at once.
-    SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
-        desktop.w = 1280;
-        desktop.h = 960;
-    }
-    Uint32 flags = SDL_WINDOW_BORDERLESS;
-    if (WindowManagerRunning()) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    TheWindow = SDL_CreateWindow("Morventil", 0, 0, desktop.w, desktop.h, flags);
-    if (TheWindow == nullptr) return;
-    SDL_ShowCursor(SDL_DISABLE);
+    TheWindow = MakeWindow();
+    // Graphics cannot start without the window: the run ends with 1, as any
+    // failure to start them does.
+    if (TheWindow == nullptr) HaltProgram(1);
     SDL_DisplayMode mode;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(TheWindow), &mode) == 0 &&
         mode.refresh_rate > 0)
@@ -152,6 +389,7 @@ void Open() {
 void Close() {
     if (TheWindow == nullptr) return;
     ThePresenter.Attach(nullptr);
+    // A window it was given stays; SDL only lets go of it.
     SDL_DestroyWindow(TheWindow);
     TheWindow = nullptr;
     SDL_PumpEvents();

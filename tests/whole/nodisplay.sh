@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # Without a display the run writes the message line on the terminal (standard
 # error when it has none) and ends with 1 at once; standard output stays empty.
+# No display is also an X server that takes the connection and never answers
+# (here a stopped one: the kernel still accepts the connection), after about
+# two seconds, and SDL's drivers that draw nowhere a person can see, when
+# SDL_VIDEODRIVER names them, with an X server there.
 source "$(dirname "$0")/common.sh"
-need setsid timeout
-unset WAYLAND_DISPLAY XDG_RUNTIME_DIR
+need setsid timeout Xvfb xdpyinfo
+unset WAYLAND_DISPLAY XDG_RUNTIME_DIR SDL_VIDEODRIVER
 
 expected="VGA Monitor and Graphics Card Required"
 check() {
     local what=$1
     shift
     local status=0
-    timeout 20 setsid -w "$@" "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+    timeout 10 setsid -w "$@" "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
     [[ $status == 1 ]] || fail "$what: exit status $status, expected 1"
     [[ -s $WORK/stdout ]] && fail "$what: wrote to standard output: $(cat "$WORK/stdout")"
     [[ $(cat "$WORK/stderr") == "$expected" ]] || fail "$what: console shows '$(cat "$WORK/stderr")'"
     [[ $(wc -l <"$WORK/stderr") == 1 ]] || fail "$what: not exactly one line"
 }
 
-(unset DISPLAY; check "DISPLAY unset" env -u DISPLAY)
+check "DISPLAY unset" env -u DISPLAY
 # A display number no server answers on.
 check "no server" env DISPLAY=":$((RANDOM % 1000 + 5000))"
+
+start_x
+for driver in offscreen dummy; do
+    check "SDL_VIDEODRIVER=$driver" env SDL_VIDEODRIVER=$driver
+done
+kill -STOP "$XVFB_PID"
+started=$(date +%s%N)
+check "a server that never answers" env
+elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+kill -CONT "$XVFB_PID"
+((elapsed_ms < 5000)) || fail "a server that never answers: it took $elapsed_ms ms to give up"
 echo ok
