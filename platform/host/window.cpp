@@ -41,7 +41,7 @@ SDL_Window* TheWindow = nullptr;
 Presenter ThePresenter;
 bool FullScreenNow = false;
 bool WindowPlaced = false;  // the window has had its start size
-SDL_Rect Windowed{};        // a bare X server: where the window was before full screen
+SDL_Rect Windowed{};        // where the window was before it went full screen
 uint64_t NextRefreshNs = 0;
 uint64_t NextPumpNs = 0;
 uint64_t ShownFrame = 0;
@@ -258,25 +258,20 @@ void SwitchFullScreen() {
     if (FullScreenNow) {
         const SDL_Rect place = WindowPlaced ? Windowed : StartPlace(desktop);
         if (Managed) {
-            // Set while still full screen, SDL keeps size and place for the window.
-            if (!WindowPlaced) {
-                SDL_SetWindowSize(TheWindow, place.w, place.h);
-                SDL_SetWindowPosition(TheWindow, place.x, place.y);
-            }
             SDL_SetWindowFullscreen(TheWindow, 0);
         } else {
             SDL_SetWindowBordered(TheWindow, SDL_TRUE);
-            SDL_SetWindowSize(TheWindow, place.w, place.h);
-            SDL_SetWindowPosition(TheWindow, place.x, place.y);
         }
+        SDL_SetWindowSize(TheWindow, place.w, place.h);
+        SDL_SetWindowPosition(TheWindow, place.x, place.y);
         SDL_ShowCursor(SDL_ENABLE);
         WindowPlaced = true;
     } else {
+        SDL_GetWindowPosition(TheWindow, &Windowed.x, &Windowed.y);
+        SDL_GetWindowSize(TheWindow, &Windowed.w, &Windowed.h);
         if (Managed) {
             SDL_SetWindowFullscreen(TheWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
-            SDL_GetWindowPosition(TheWindow, &Windowed.x, &Windowed.y);
-            SDL_GetWindowSize(TheWindow, &Windowed.w, &Windowed.h);
             SDL_SetWindowBordered(TheWindow, SDL_FALSE);
             SDL_SetWindowPosition(TheWindow, 0, 0);
             SDL_SetWindowSize(TheWindow, desktop.w, desktop.h);
