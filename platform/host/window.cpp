@@ -62,6 +62,7 @@ constexpr auto AnswerWithin = std::chrono::seconds(2);
 
 // What the X display said, asked on a thread of its own.
 struct XAnswer {
+    Display* Connection = nullptr;  // left open for the caller to close
     bool Answers = false;
     bool WindowManager = false;  // one announces itself on the root window
     bool WindowThere = false;    // the window the binding names exists
@@ -94,7 +95,7 @@ XAnswer AskX(unsigned long window) {
         answer.WindowThere = XGetWindowAttributes(x, window, &attributes) != 0;
         XSetErrorHandler(previous);
     }
-    XCloseDisplay(x);
+    answer.Connection = x;
     return answer;
 }
 
@@ -342,14 +343,24 @@ bool Present() {
         const bool x11 = strcasecmp(driver.c_str(), "x11") == 0;
         // Wayland and KMSDRM place full-screen windows themselves.
         Managed = !x11;
+        Display* asked = nullptr;
         if (x11) {
             const XAnswer answer = AskXInTime(binding.Shows == Host::Screen::Foreign ? binding.Window : 0);
             if (!answer.Answers) continue;
-            if (binding.Shows == Host::Screen::Foreign && !answer.WindowThere) continue;
+            asked = answer.Connection;
+            if (binding.Shows == Host::Screen::Foreign && !answer.WindowThere) {
+                XCloseDisplay(asked);
+                continue;
+            }
             Managed = answer.WindowManager;
             XRoot = answer.Root;
         }
-        if (SDL_VideoInit(driver.c_str()) == 0) {
+        const bool initialised = SDL_VideoInit(driver.c_str()) == 0;
+        // Let go of the answering connection only once SDL holds its own: an
+        // X server whose last client leaves starts over, and for that moment
+        // takes no connection.
+        if (x11) XCloseDisplay(asked);
+        if (initialised) {
             if (x11) WatchX();
             DisplayProbe = Probe::Present;
             break;

@@ -46,9 +46,15 @@ start_x() {
         Xvfb ":$n" -screen 0 "$size" -nolisten tcp -noreset "$@" 2>"$WORK/xvfb.log" &
         XVFB_PID=$!
         for ((i = 0; i < 100; i++)); do
+            # The server answering must be this one: a test beside this one
+            # may have drawn the same number a moment earlier, and then its
+            # server holds the lock file and this one gives up.
             if xdpyinfo -display ":$n" >/dev/null 2>&1; then
-                export DISPLAY=":$n"
-                return 0
+                if [[ $(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null) == "$XVFB_PID" ]]; then
+                    export DISPLAY=":$n"
+                    return 0
+                fi
+                break
             fi
             kill -0 "$XVFB_PID" 2>/dev/null || break
             sleep 0.1
