@@ -96,6 +96,15 @@ void NoteQueue(uint8_t) {
 
 using RunTimeDeathTest = RunTime;
 
+// A division the processor carries out, faulting on a divisor of 0 as the
+// program's own would: the sanitizer build checks every other division and
+// would report this one before the processor could fault.
+__attribute__((noinline, no_sanitize("integer-divide-by-zero"))) int16_t Divide(int16_t dividend,
+                                                                                  int16_t divisor) {
+    volatile int16_t d = divisor;
+    return static_cast<int16_t>(dividend / d);
+}
+
 TEST_F(RunTimeDeathTest, HaltProgramEndsWithTheCodeModulo256) {
     for (const int code : {0, 1, 255, 0x0107}) {
         EXPECT_EXIT(HaltProgram(code), ::testing::ExitedWithCode(code & 0xFF), "") << code;
@@ -146,8 +155,7 @@ TEST_F(RunTimeDeathTest, DivisionFaultWritesRuntimeError200ToStandardOutput) {
         {
             dup2(out.Fd(), 1);
             StartRunTime();
-            volatile int16_t zero = 0;
-            volatile int16_t quotient = static_cast<int16_t>(100 / zero);
+            volatile int16_t quotient = Divide(100, 0);
             (void)quotient;
         },
         ::testing::ExitedWithCode(200), "");
