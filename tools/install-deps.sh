@@ -11,7 +11,8 @@ tools=(libpng-dev libwebp-dev)
 package=(dpkg-dev file)
 testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          xvfb xauth xdotool x11-utils imagemagick dosbox
-         desktop-file-utils appstream groff-base lintian openbox)
+         desktop-file-utils appstream groff-base lintian openbox
+         xscreensaver procps)
 
 packages=("${program[@]}")
 case "${1:-}" in
