@@ -45,6 +45,11 @@ protected:
     void SetUp() override {
         X = XOpenDisplay(nullptr);
         ASSERT_NE(X, nullptr) << "no X display";
+        // Black all over: a picture an earlier test left on the root window
+        // would show through a new window until the saver draws in it.
+        XSetWindowBackground(X, DefaultRootWindow(X), BlackPixel(X, DefaultScreen(X)));
+        XClearWindow(X, DefaultRootWindow(X));
+        XSync(X, False);
         Out = Temporary();
         Err = Temporary();
     }
