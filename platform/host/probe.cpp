@@ -1,0 +1,167 @@
+// The desktop's display check (probe.h). An X display is asked on a thread
+// of its own, so that one that takes the connection and never answers cannot
+// hold the start-up.
+#include "platform/host/probe.h"
+
+#include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <stdlib.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/host.h"
+
+namespace Host {
+
+namespace {
+
+// How long the X display has to answer. A server that takes the connection
+// and never replies would otherwise hold the start-up (Xlib's, and SDL's
+// after it) for ever.
+constexpr auto AnswerWithin = std::chrono::seconds(2);
+
+// What the X display said, asked on a thread of its own.
+struct XAnswer {
+    Display* Connection = nullptr;  // left open for the caller to close
+    bool Answers = false;
+    bool WindowManager = false;  // one announces itself on the root window
+    bool WindowThere = false;    // the window the binding names exists
+    ::Window Root = 0;
+};
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+XAnswer AskX(unsigned long window) {
+    XAnswer answer;
+    Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr) return answer;
+    answer.Answers = true;
+    answer.Root = DefaultRootWindow(x);
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x, answer.Root, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
+                               &after, &data) == Success) {
+            answer.WindowManager = type == XA_WINDOW && count == 1;
+            if (data != nullptr) XFree(data);
+        }
+    }
+    if (window != 0) {
+        XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+        XWindowAttributes attributes;
+        answer.WindowThere = XGetWindowAttributes(x, window, &attributes) != 0;
+        XSetErrorHandler(previous);
+    }
+    answer.Connection = x;
+    return answer;
+}
+
+// Asks the X display, waiting at most AnswerWithin. A display that has not
+// answered by then counts as none; the thread asking it is left behind,
+// blocked, and goes with the process, which ends for want of a display.
+// Nothing else uses Xlib while the thread runs.
+XAnswer AskXInTime(unsigned long window) {
+    struct Asking {
+        std::mutex Lock;
+        std::condition_variable Done;
+        bool Answered = false;
+        XAnswer Answer;
+    };
+    static Asking* const asking = new Asking;  // outlives a thread left behind
+    std::unique_lock<std::mutex> lock(asking->Lock);
+    asking->Answered = false;
+    std::thread([window] {
+        const XAnswer answer = AskX(window);
+        std::lock_guard<std::mutex> done(asking->Lock);
+        asking->Answer = answer;
+        asking->Answered = true;
+        asking->Done.notify_one();
+    }).detach();
+    if (!asking->Done.wait_for(lock, AnswerWithin, [] { return asking->Answered; })) return XAnswer();
+    return asking->Answer;
+}
+
+// SDL's drivers that draw nowhere a person can see: with them there is no display.
+bool Unseen(const std::string& driver) {
+    for (const char* name : {"offscreen", "dummy", "evdev"})
+        if (strcasecmp(driver.c_str(), name) == 0) return true;
+    return false;
+}
+
+// The drivers to try, in order. SDL_VIDEODRIVER, where the user sets it,
+// names them (SDL's list, separated by commas); otherwise the drivers of a
+// real display, Wayland only where a session has its runtime directory,
+// which its client library otherwise complains about. A window given by its
+// X id is on X.
+std::vector<std::string> Drivers() {
+    const Screen shows = Bound().Shows;
+    if (shows == Screen::Foreign || shows == Screen::Root) return {"x11"};
+    const char* chosen = getenv("SDL_VIDEODRIVER");
+    std::vector<std::string> drivers;
+    if (chosen != nullptr && *chosen != 0) {
+        std::string list = chosen;
+        for (size_t start = 0; start <= list.size();) {
+            const size_t end = std::min(list.find(',', start), list.size());
+            if (end > start) drivers.push_back(list.substr(start, end - start));
+            start = end + 1;
+        }
+        return drivers;
+    }
+    drivers.push_back("x11");
+    if (getenv("XDG_RUNTIME_DIR") != nullptr) drivers.push_back("wayland");
+    drivers.push_back("KMSDRM");
+    return drivers;
+}
+
+}  // namespace
+
+DisplayFound StartVideo() {
+    DisplayFound found;
+    // The run's own handlers stay in charge of SIGINT and SIGTERM.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(0) != 0) return found;
+    const Binding& binding = Bound();
+    for (const std::string& driver : Drivers()) {
+        if (Unseen(driver)) continue;
+        const bool x11 = strcasecmp(driver.c_str(), "x11") == 0;
+        // Wayland and KMSDRM place full-screen windows themselves.
+        found.WindowManager = !x11;
+        Display* asked = nullptr;
+        if (x11) {
+            const XAnswer answer = AskXInTime(binding.Shows == Screen::Foreign ? binding.Window : 0);
+            if (!answer.Answers) continue;
+            asked = answer.Connection;
+            if (binding.Shows == Screen::Foreign && !answer.WindowThere) {
+                XCloseDisplay(asked);
+                continue;
+            }
+            found.WindowManager = answer.WindowManager;
+            found.Root = answer.Root;
+        }
+        const bool started = SDL_VideoInit(driver.c_str()) == 0;
+        // Let go of the answering connection only once SDL holds its own: an
+        // X server whose last client leaves starts over, and for that moment
+        // takes no connection.
+        if (x11) XCloseDisplay(asked);
+        if (started) {
+            found.Present = true;
+            found.X11 = x11;
+            return found;
+        }
+    }
+    SDL_Quit();
+    return DisplayFound();
+}
+
+}  // namespace Host
