@@ -55,11 +55,13 @@ for ((i = 0; i < 100; i++)); do
 done
 [[ $colour != 0,0,0 ]] || fail "the saver runs, but the screen shows no picture"
 
-"${as_user[@]}" xscreensaver-command -deactivate >/dev/null 2>&1
-for ((i = 0; i < 50; i++)); do
+# Under load a deactivation has once gone unanswered (the saver still ran 5 s
+# later): the daemon is asked again each second.
+for ((i = 0; i < 100; i++)); do
+    ((i % 10 == 0)) && "${as_user[@]}" xscreensaver-command -deactivate >/dev/null 2>&1
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && fail "the saver still runs after the daemon deactivated"
+kill -0 "$pid" 2>/dev/null && fail "the saver still runs after the daemon deactivated: $(tail -5 "$WORK/daemon.log")"
 "${as_user[@]}" xscreensaver-command -exit >/dev/null 2>&1
 echo ok

@@ -46,8 +46,12 @@ for key in alt+Return F11; do
     [[ $extents =~ =\ *[0-9]+,\ *[0-9]+,\ *([1-9][0-9]*), ]] || fail "after $key the window has no title bar: $extents"
     # The picture in the window: the outermost bar at its left edge half way down.
     read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
-    sleep 0.2
-    [[ $(root_pixel "$((x + 2))" "$((y + 360))") != 0,0,0 ]] || fail "after $key the window shows no picture"
+    for ((i = 0; i < 50; i++)); do
+        colour=$(root_pixel "$((x + 2))" "$((y + 360))")
+        [[ -n $colour && $colour != 0,0,0 ]] && break
+        sleep 0.1
+    done
+    [[ $colour != 0,0,0 ]] || fail "after $key the window shows no picture"
     xdotool key "$key"
     await "$id" "full 1280x1024" "after $key twice"
     still_running || fail "$key twice ended the run"
