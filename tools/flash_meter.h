@@ -1,0 +1,90 @@
+// Flashing measured on a sequence of frames, by the definitions of WCAG 2.2's
+// success criterion 2.3.1 (three flashes or below threshold):
+//
+// - Each pixel's relative luminance: its sRGB components linearised and
+//   weighted 0.2126, 0.7152, 0.0722.
+// - A general transition: a change of relative luminance of at least 0.1
+//   (10 % of the maximum, 1.0) between a peak and the following valley, or a
+//   valley and the following peak, where the darker of the two is below 0.80.
+//   Peaks and valleys are followed with that threshold as hysteresis: a
+//   pixel's luminance has to come back from its extreme by 0.1 before the
+//   extreme counts as a peak or valley, so ripples smaller than a
+//   transition never split one.
+// - A red transition: a change between two states, one of them saturated red
+//   (R / (R + G + B) >= 0.8, with the linearised components), whose
+//   chromaticities in the CIE 1976 UCS diagram (u', v') lie more than 0.2
+//   apart. Black and greys take the white point's chromaticity.
+// - A flash is a pair of opposing transitions: a pixel with T transitions in
+//   a one-second window flashed T / 2 times (rounded down) in it. A window is
+//   every run of frames whose instants fit in one second (71 frames at the
+//   beam's 70.086 a second).
+// - The area rule: flashes count only where the pixels flashing at least
+//   that often in the same second cover at least a quarter of some 10-degree
+//   field, which is a 341 x 256 rectangle of a 1024 x 768 screen: a third of
+//   the picture's width by a third of its height, anywhere in it. (The
+//   frames passed in are the whole 4:3 picture, every pixel the same area.)
+//
+// Not modelled: the exception for fine, balanced patterns (checkerboards of
+// squares under 0.1 degree), which a picture of wide bands never meets.
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+namespace Tools {
+
+struct FlashFigures {
+    uint64_t Frames = 0;
+    // The most flashes in any one-second window over at least a quarter of
+    // some 10-degree field: above 3 fails the criterion.
+    int GeneralFlashes = 0;
+    int RedFlashes = 0;
+    // The share of the picture (0 to 1) whose pixels flash more than three
+    // times, general or red, in some one-second window.
+    double FlashingShare = 0;
+};
+
+class FlashMeter {
+public:
+    // Frames of width x height pixels, framesPerSecond of them a second.
+    FlashMeter(int width, int height, double framesPerSecond);
+
+    // The next frame: width x height pixels, 0x..RRGGBB each (the top byte is
+    // ignored), row after row.
+    void Add(const uint32_t* frame);
+
+    FlashFigures Figures() const;
+
+    // The 10-degree field in pixels of the frame.
+    int FieldWidth() const { return FieldW; }
+    int FieldHeight() const { return FieldH; }
+    // Frames in one window.
+    int WindowFrames() const { return Window; }
+
+    static constexpr int Limit = 3;  // flashes a second the criterion allows
+
+private:
+    struct PixelState {
+        float Low, High;  // the valley and the peak being followed
+        int8_t Direction; // +1 after a rise, -1 after a fall, 0 before the first
+        bool AnchorRed;   // the state at the last red transition
+        float AnchorU, AnchorV;
+    };
+    enum : uint8_t { GeneralEvent = 1, RedEvent = 2 };
+
+    // Whether the pixels whose count (in counts) is at least threshold cover
+    // a quarter of some field.
+    bool Covers(const std::vector<uint8_t>& counts, int threshold);
+
+    int Width, Height, FieldW, FieldH, Window;
+    uint64_t Added = 0;
+    std::vector<PixelState> States;
+    std::vector<uint8_t> Events;  // Window frames of events, a ring
+    std::vector<uint8_t> GeneralInWindow, RedInWindow;  // transitions in the window now
+    std::vector<uint8_t> MostFlashes;  // each pixel's most flashes, general or red, in any window
+    std::vector<uint8_t> Mask;
+    std::vector<uint32_t> Sums;
+    int BestGeneral = 0, BestRed = 0;
+};
+
+}  // namespace Tools
