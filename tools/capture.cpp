@@ -1,32 +1,21 @@
 // morventil-capture: the program's own run, from start-up to shutdown, on the
 // emulated VGA with no window, at a given time of day and with a keystroke
 // that the keyboard poll first reports after a given number of sweeps.
-// Writes what the colour table received and what the screen showed when the
-// key was found.
+// Writes what the colour table received, what the screen showed when the key
+// was found, and every frame the beam drew. The usage text below says what
+// each option does; dist/man/morventil-capture.1 says it at length.
 //
-//   morventil-capture --time HH:MM:SS.hh [--sweeps N] [--log FILE] [--png FILE]
-//                     [--frames DIR --seconds S]
-//
-//   --time    the time of day the clock reads when the animation seeds its
-//             generator (required)
-//   --sweeps  the key is found after the N-th sweep (N >= 1, default 1: the
-//             key waits from the start, and the one sweep that always runs
-//             is the only one)
-//   --log     one line per colour-table write, in order: "index red green
-//             blue" in decimal, the values as the program passed them
-//   --png     the 320x200 screen as it showed when the key was found, each
-//             pixel through the palette registers and the colour table
-//   --frames  every frame the beam drew in the first S seconds of emulated
-//             time (--seconds, required with it), with the 1991 bus time:
-//             DIR/frame-00001.png and on, each 400-line frame scaled to 4:3
-//             at 640x480 as the window shows it, and DIR/morventil.webp, the
-//             same frames as an animation at the beam's 70 frames a second.
-//             The run ends after those S seconds unless --sweeps ends it first.
-//   --seconds S, a decimal number of seconds above 0 and at most 600
+// Outputs are written as tools/output.h describes: to temporary files that
+// take the destinations' places only when the whole run has succeeded, so a
+// failed or interrupted run leaves every destination as it found it.
 //
 // Exit status: the program's own exit code; 2 for a malformed command line
-// (one line on standard error, nothing written); 3 when an output file
-// cannot be written (one line on standard error naming it).
+// (one line on standard error, nothing written); 3 when an output cannot be
+// written (one line on standard error naming it).
+#include <limits.h>
+#include <malloc.h>
+#include <sched.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -35,103 +24,348 @@
 
 #include <array>
 #include <cerrno>
+#include <dirent.h>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/scaler.h"
+#include "tools/frame_pipeline.h"
 #include "tools/options.h"
+#include "tools/output.h"
 #include "tools/png_writer.h"
-#include "tools/webp_writer.h"
+#include "tools/progress.h"
 
 namespace {
 
 constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
+constexpr double MostSeconds = 600;
+constexpr const char* AnimationName = "morventil.webp";
+
+constexpr const char* Usage =
+    "Usage: morventil-capture --time HH:MM:SS.hh [--sweeps N] [--log FILE] [--png FILE]\n"
+    "                         [--frames DIR --seconds S]\n"
+    "Runs Morventil from start-up to shutdown on the emulated VGA, with no window,\n"
+    "and writes what its colour table received and what its screen showed.\n"
+    "\n"
+    "  --time HH:MM:SS.hh  the time of day the animation seeds its generator from\n"
+    "                      (required)\n"
+    "  --sweeps N          the key is found after sweep N (N >= 1; default 1)\n"
+    "  --log FILE          one line \"index red green blue\" per colour-table write\n"
+    "  --png FILE          the 320x200 screen as it showed when the key was found\n"
+    "  --frames DIR        every frame the beam drew, as DIR/frame-00001.png and on\n"
+    "                      (640x480, the picture at 4:3) and DIR/morventil.webp\n"
+    "  --seconds S         with --frames: the first S seconds of emulated time\n"
+    "                      (above 0, at most 600); a key from --sweeps may end it sooner\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "FILE may be - for standard output. Each output takes its place only when the\n"
+    "whole run has succeeded; a device or FIFO is written as it is.\n"
+    "\n"
+    "WARNING: the frames and the animation flash about 25 times a second over\n"
+    "99 % of the picture, eight times the limit of WCAG 2.3.1; they can trigger\n"
+    "seizures in people with photosensitive epilepsy.\n"
+    "\n"
+    "Exit status: the program's own (0 after the key); 2 for a bad command line;\n"
+    "3 when an output cannot be written.\n";
 
 struct Settings {
     Machine::TimeOfDay Time{};
     uint32_t Sweeps = 1;
+    bool SweepsGiven = false;
     std::string LogPath;
     std::string PngPath;
-    bool SweepsGiven = false;
     std::string FramesDir;
     double Seconds = 0;
+    bool Help = false, Version = false;
 };
 
 Settings Chosen;
-FILE* Log = nullptr;
+Tools::OutputFile LogFile, PngFile, AnimationFile;
 bool OutputFailed = false;
+Tools::Progress* Shown = nullptr;
 
-void Complain(const std::string& line) { fprintf(stderr, "morventil-capture: %s\n", line.c_str()); }
-
-void OutputFault(const std::string& path, const std::string& reason) {
-    Complain("cannot write " + path + ": " + reason);
-    OutputFailed = true;
+void Complain(const std::string& line) {
+    if (Shown != nullptr) Shown->Clear();
+    fprintf(stderr, "morventil-capture: %s\n", line.c_str());
 }
 
-void LogColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
-    fprintf(Log, "%d %d %d %d\n", index, red, green, blue);
+void EndRunSoon() {
+    // The key ends the run at the next poll.
+    if (Emulated::KeystrokesQueued() == 0) Emulated::PushKeystroke(0x1C0D);
+}
+
+void OutputFault(const std::string& path, const std::string& reason) {
+    if (OutputFailed) return;  // the first fault is the one to report
+    Complain("cannot write " + path + ": " + reason);
+    OutputFailed = true;
+    EndRunSoon();
+}
+
+// The frames: 4:3 at 640x480, numbered PNGs and one animation, encoded on
+// worker threads into a folder of the run's own inside DIR, and moved into
+// DIR at the end.
+constexpr int FrameWidth = 640, FrameHeight = 480;
+Emulated::Scaler FrameScaler;
+Tools::FramePipeline* Frames = nullptr;
+std::string FramesTemporary;   // DIR/.morventil-frames-XXXXXX
+bool FramesFolderMade = false;
+bool TimeIsUp = false;    // the key was pushed because the seconds ran out
+bool Completing = false;  // the frame in progress is being finished after the key
+
+uint64_t FramesSubmitted() { return Frames == nullptr ? 0 : Frames->Submitted(); }
+int FrameMs(uint64_t frame) {
+    return static_cast<int>(frame * 1000 * Emulated::DotsPerFrame / Emulated::DotsPerSecond);
+}
+bool PastSeconds(uint64_t clock) { return Emulated::DotsToNs(clock) > static_cast<uint64_t>(Chosen.Seconds * 1e9); }
+
+// folder + "/" + frame's name into out, without the library (for a signal
+// handler).
+void FramePath(char* out, size_t room, const char* folder, uint64_t number) {
+    char digits[24];
+    int n = 0;
+    for (uint64_t v = number; v > 0 || n < 5; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
+    size_t at = 0;
+    const auto put = [&](char c) {
+        if (at + 1 < room) out[at++] = c;
+    };
+    for (const char* c = folder; *c != '\0'; ++c) put(*c);
+    for (const char* c = "/frame-"; *c != '\0'; ++c) put(*c);
+    while (n > 0) put(digits[--n]);
+    for (const char* c = ".png"; *c != '\0'; ++c) put(*c);
+    out[at] = '\0';
+}
+
+// Removes every temporary file and folder the run made, and the frames
+// folder if the run made it. Safe in a signal handler.
+void DiscardAll() {
+    LogFile.Discard();
+    PngFile.Discard();
+    AnimationFile.Discard();
+    if (!FramesTemporary.empty()) {
+        char path[PATH_MAX];
+        for (uint64_t n = FramesSubmitted(); n > 0; --n) {
+            FramePath(path, sizeof path, FramesTemporary.c_str(), n);
+            unlink(path);
+        }
+        rmdir(FramesTemporary.c_str());
+    }
+    if (FramesFolderMade) rmdir(Chosen.FramesDir.c_str());
+}
+
+// SIGINT or SIGTERM outside the program's run (before it takes over its
+// handlers, and after it gives them back).
+void OnInterrupt(int) {
+    if (Shown != nullptr) Shown->Clear();
+    DiscardAll();
+    _exit(255);
+}
+
+void ShowProgress() {
+    const double emulated = static_cast<double>(Emulated::DotsToNs(Emulated::TheVga().Clock)) / 1e9;
+    const double sweeps = Emulated::KeyboardPolls();
+    // Whichever end is nearer: the seconds of the frames, or the sweeps.
+    if (Frames != nullptr && (!Chosen.SweepsGiven || emulated / Chosen.Seconds >= sweeps / Chosen.Sweeps))
+        Shown->Show(emulated, Chosen.Seconds, Tools::Progress::Unit::EmulatedSeconds);
+    else
+        Shown->Show(sweeps, Chosen.Sweeps, Tools::Progress::Unit::Sweeps);
+}
+
+uint64_t ColourWrites = 0;
+
+void OnColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
+    if (LogFile.IsOpen()) {
+        fprintf(LogFile.Stream(), "%d %d %d %d\n", index, red, green, blue);
+        // A full disk ends the run now, not hours later.
+        if (++ColourWrites % 4096 == 0 && ferror(LogFile.Stream())) OutputFault(Chosen.LogPath, strerror(errno));
+    }
+    ShowProgress();
+}
+
+void WriteFrame(const Emulated::Vga& vga, const uint32_t* frame) {
+    if (OutputFailed) return;
+    if (!Completing && PastSeconds(vga.Clock)) {
+        TimeIsUp = true;
+        EndRunSoon();
+        // The frames completed in time are all there is, unless there were
+        // none: then this one, in progress when the time ran out, is the one.
+        if (FramesSubmitted() > 0) return;
+    }
+    uint32_t* buffer = Frames->NextBuffer();
+    if (buffer == nullptr) return EndRunSoon();  // a worker failed; Finish says what
+    FrameScaler.Draw(frame, buffer, FrameWidth);
+    Frames->Submit(FrameMs(FramesSubmitted()));
 }
 
 // The key has just been found: the screen still shows the last sweep, and
 // CloseGraph has not run yet.
-void CaptureScreen() {
-    if (Chosen.PngPath.empty()) return;
-    std::vector<uint32_t> screen(Emulated::Vga::Width * Emulated::Vga::Height);
-    Emulated::TheVga().RenderScreen(screen.data());
-    std::string error;
-    if (!Tools::WritePng(Chosen.PngPath, Emulated::Vga::Width, Emulated::Vga::Height, screen.data(), error))
-        OutputFault(Chosen.PngPath, error);
-}
-
-// The frames: 4:3 at 640x480, numbered PNGs and one animation.
-constexpr int FrameWidth = 640, FrameHeight = 480;
-Emulated::Scaler FrameScaler;
-Tools::AnimatedWebp* Animation = nullptr;
-uint64_t FramesWritten = 0;
-
-int FrameMs(uint64_t frame) { return static_cast<int>(frame * 1000 * Emulated::DotsPerFrame / Emulated::DotsPerSecond); }
-
-void WriteFrame(const Emulated::Vga& vga, const uint32_t* frame) {
-    if (OutputFailed || Emulated::DotsToNs(vga.Clock) > static_cast<uint64_t>(Chosen.Seconds * 1e9)) {
-        // Past the time asked for: the key ends the run at the next poll.
-        if (Emulated::KeystrokesQueued() == 0) Emulated::PushKeystroke(0x1C0D);
-        return;
+void OnKeyFound() {
+    if (Frames != nullptr && !TimeIsUp && !OutputFailed &&
+        (!PastSeconds(Emulated::TheVga().Clock) || FramesSubmitted() == 0)) {
+        // The run ends before the seconds do: the frame in progress is
+        // finished with the picture as the program leaves it, and is the last.
+        Emulated::Vga& vga = Emulated::TheVga();
+        vga.Scan();
+        const int lastLine = Emulated::VisibleLines - 1;
+        uint64_t end = vga.LineStart(lastLine);
+        if (end < vga.Clock) end = vga.LineStart(Emulated::LinesPerFrame + lastLine);  // between frames: the next
+        Completing = true;
+        vga.Elapse(end + 1 - vga.Clock);
+        vga.Scan();
+        Completing = false;
     }
-    std::vector<uint32_t> picture(FrameWidth * FrameHeight);
-    FrameScaler.Draw(frame, picture.data(), FrameWidth);
-    char name[32];
-    snprintf(name, sizeof name, "/frame-%05llu.png", static_cast<unsigned long long>(FramesWritten + 1));
-    const std::string path = Chosen.FramesDir + name;
-    std::string error;
-    if (!Tools::WritePng(path, FrameWidth, FrameHeight, picture.data(), error)) return OutputFault(path, error);
-    if (!Animation->Add(picture.data(), FrameMs(FramesWritten), error))
-        return OutputFault(Chosen.FramesDir + "/morventil.webp", error);
-    ++FramesWritten;
-}
-
-// The process ends right after this with _exit, so every file is closed here.
-void Finish(uint8_t) {
-    if (Animation != nullptr && !OutputFailed) {
+    if (PngFile.IsOpen() && !OutputFailed) {
+        std::vector<uint32_t> screen(Emulated::Vga::Width * Emulated::Vga::Height);
+        Emulated::TheVga().RenderScreen(screen.data());
+        std::vector<uint8_t> png;
         std::string error;
-        const std::string path = Chosen.FramesDir + "/morventil.webp";
-        if (!Animation->Write(path, FrameMs(FramesWritten), error)) OutputFault(path, error);
+        if (!Tools::EncodePng(Emulated::Vga::Width, Emulated::Vga::Height, screen.data(), png, error))
+            OutputFault(Chosen.PngPath, error);
+        else if (!PngFile.Write(png.data(), png.size()))
+            OutputFault(Chosen.PngPath, strerror(errno));
     }
-    if (Log != nullptr) {
-        const bool faulted = ferror(Log) != 0;
-        const bool closed = fclose(Log) == 0;
-        Log = nullptr;
-        if (faulted || !closed) OutputFault(Chosen.LogPath, strerror(errno));
+}
+
+// What the user named, for a message about a frame's file.
+std::string AsNamed(const std::string& path) {
+    if (!FramesTemporary.empty() && path.starts_with(FramesTemporary))
+        return Chosen.FramesDir + path.substr(FramesTemporary.size());
+    return path;
+}
+
+// The process ends right after this with _exit. Called in a signal handler
+// when the run is cut short (status 255), or when a fault ends it (200, 202).
+void Finish(uint8_t status) {
+    if (Shown != nullptr) Shown->Clear();
+    if (status != 0) return DiscardAll();
+
+    const std::string animationPath = Chosen.FramesDir + "/" + AnimationName;
+    std::string path, error;
+    if (Frames != nullptr) {
+        std::vector<uint8_t> bytes;
+        if (!Frames->Finish(FrameMs(FramesSubmitted()), bytes, path, error))
+            OutputFault(path.empty() ? animationPath : AsNamed(path), error);
+        if (!OutputFailed && !AnimationFile.Write(bytes.data(), bytes.size()))
+            OutputFault(animationPath, strerror(errno));
     }
-    if (OutputFailed) _exit(OutputStatus);
+    if (!LogFile.Close(error)) OutputFault(Chosen.LogPath, error);
+    if (!PngFile.Close(error)) OutputFault(Chosen.PngPath, error);
+    if (!AnimationFile.Close(error)) OutputFault(animationPath, error);
+    // A frame's name that is a folder would stop the files halfway in.
+    for (uint64_t n = 1; !OutputFailed && n <= FramesSubmitted(); ++n) {
+        const std::string destination = Chosen.FramesDir + "/" + Tools::FramePipeline::FrameName(n);
+        struct stat status;
+        if (lstat(destination.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) OutputFault(destination, strerror(EISDIR));
+    }
+    if (OutputFailed) {
+        DiscardAll();
+        _exit(OutputStatus);
+    }
+
+    // Everything is written: the files take their places, uninterrupted.
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, nullptr);
+    bool placed = LogFile.Commit(error) || (OutputFault(Chosen.LogPath, error), false);
+    placed = placed && (PngFile.Commit(error) || (OutputFault(Chosen.PngPath, error), false));
+    placed = placed && (AnimationFile.Commit(error) || (OutputFault(animationPath, error), false));
+    for (uint64_t n = 1; placed && n <= FramesSubmitted(); ++n) {
+        const std::string name = "/" + Tools::FramePipeline::FrameName(n);
+        if (!Tools::PutInPlace(FramesTemporary + name, Chosen.FramesDir + name, error)) {
+            OutputFault(Chosen.FramesDir + name, error);
+            placed = false;
+        }
+    }
+    if (!placed) {
+        DiscardAll();
+        _exit(OutputStatus);
+    }
+    if (!FramesTemporary.empty()) rmdir(FramesTemporary.c_str());
+}
+
+bool FramesWriteThis(const std::string& name) {
+    if (name == AnimationName) return true;
+    if (!name.starts_with("frame-") || !name.ends_with(".png")) return false;
+    const std::string digits = name.substr(6, name.size() - 10);
+    return digits.size() >= 5 && digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// A file named twice on the command line, under any of its names: the
+// message, or nothing.
+std::optional<std::string> NamedTwice() {
+    struct Named {
+        const char* Option;
+        const std::string& Path;
+    };
+    const Named outputs[] = {{"--log", Chosen.LogPath}, {"--png", Chosen.PngPath}, {"--frames", Chosen.FramesDir}};
+    for (size_t a = 0; a < 3; ++a)
+        for (size_t b = a + 1; b < 3; ++b)
+            if (!outputs[a].Path.empty() && !outputs[b].Path.empty() &&
+                Tools::IdentityOf(outputs[a].Path) == Tools::IdentityOf(outputs[b].Path))
+                return std::string(outputs[a].Option) + " and " + outputs[b].Option + " name the same file '" +
+                       outputs[b].Path + "'";
+    if (Chosen.FramesDir.empty()) return std::nullopt;
+    // A file that --frames writes: by its name in the folder, or, for one
+    // that is there already, under another name (a hard link, standard output).
+    const std::string folder = Tools::CanonicalPath(Tools::FollowLinks(Chosen.FramesDir));
+    std::vector<Tools::FileIdentity> inFolder;
+    if (DIR* listing = opendir(Chosen.FramesDir.c_str())) {
+        while (const dirent* entry = readdir(listing))
+            if (FramesWriteThis(entry->d_name)) inFolder.push_back(Tools::IdentityOf(Chosen.FramesDir + "/" + entry->d_name));
+        closedir(listing);
+    }
+    for (size_t a = 0; a < 2; ++a) {
+        const std::string& path = outputs[a].Path;
+        if (path.empty()) continue;
+        const std::string resolved = path == "-" ? "" : Tools::CanonicalPath(Tools::FollowLinks(path));
+        const size_t slash = resolved.rfind('/');
+        bool clash = slash != std::string::npos && resolved.substr(0, slash == 0 ? 1 : slash) == folder &&
+                     FramesWriteThis(resolved.substr(slash + 1));
+        const Tools::FileIdentity identity = Tools::IdentityOf(path);
+        for (const Tools::FileIdentity& other : inFolder) clash = clash || (identity.Exists && identity == other);
+        if (clash) return std::string(outputs[a].Option) + " names a file that --frames writes: '" + path + "'";
+    }
+    return std::nullopt;
+}
+
+int CpusToUse() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+// Makes the frames folder (unless it is there) and the run's own folder in
+// it; false, with the reason, when it cannot.
+bool PrepareFrames(std::string& error) {
+    if (mkdir(Chosen.FramesDir.c_str(), 0777) == 0) {
+        FramesFolderMade = true;
+    } else if (errno != EEXIST) {
+        error = strerror(errno);
+        return false;
+    }
+    struct stat status;
+    if (stat(Chosen.FramesDir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        error = strerror(ENOTDIR);
+        return false;
+    }
+    std::string name = Chosen.FramesDir + "/.morventil-frames-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) {
+        error = strerror(errno);
+        return false;
+    }
+    FramesTemporary = name;
+    return AnimationFile.Open(Chosen.FramesDir + "/" + AnimationName, error);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::array<Tools::Option, 6> options = {{
+    const std::array<Tools::Option, 8> options = {{
         {"--time", "HH:MM:SS.hh", true,
          [](std::string_view v) {
              const auto time = Tools::ParseTimeOfDay(v);
@@ -150,37 +384,70 @@ int main(int argc, char** argv) {
         {"--frames", "DIR", false, Tools::IntoPath(Chosen.FramesDir)},
         {"--seconds", "seconds above 0, at most 600", false,
          [](std::string_view v) {
-             // Digits with at most one point: no sign, no exponent, no spaces.
-             const bool plain = !v.empty() && v.find_first_not_of("0123456789.") == v.npos &&
-                                v.find('.') == v.rfind('.') && v != ".";
-             Chosen.Seconds = plain ? strtod(std::string(v).c_str(), nullptr) : 0;
-             return plain && Chosen.Seconds > 0 && Chosen.Seconds <= 600;
+             const auto seconds = Tools::ParseSeconds(v, MostSeconds);
+             if (seconds) Chosen.Seconds = *seconds;
+             return seconds.has_value();
          }},
+        {"--help", "", false, [](std::string_view) { return Chosen.Help = true; }, true},
+        {"--version", "", false, [](std::string_view) { return Chosen.Version = true; }, true},
     }};
     auto fault = Tools::ParseOptions(argc, argv, options);
+    if (!fault && (Chosen.Help || Chosen.Version)) {
+        fputs(Chosen.Help ? Usage : "morventil-capture " MORVENTIL_VERSION "\n", stdout);
+        return fflush(stdout) == 0 ? 0 : OutputStatus;
+    }
     if (!fault && Chosen.FramesDir.empty() != (Chosen.Seconds == 0))
-        fault = Chosen.FramesDir.empty() ? "--seconds needs --frames (DIR)" : "--frames needs --seconds (seconds above 0, at most 600)";
+        fault = Chosen.FramesDir.empty() ? "--seconds needs --frames (DIR)"
+                                         : "--frames needs --seconds (seconds above 0, at most 600)";
+    if (!fault) fault = NamedTwice();
     if (fault) {
         Complain(*fault);
         return UsageStatus;
     }
 
-    if (!Chosen.LogPath.empty()) {
-        Log = fopen(Chosen.LogPath.c_str(), "w");
-        if (Log == nullptr) {
-            Complain("cannot write " + Chosen.LogPath + ": " + strerror(errno));
-            return OutputStatus;
-        }
-        setvbuf(Log, nullptr, _IOFBF, 1 << 16);
-    }
+    // From here on, a run cut short takes away what it made.
+    struct sigaction interrupt = {};
+    interrupt.sa_handler = OnInterrupt;
+    sigemptyset(&interrupt.sa_mask);
+    sigaction(SIGINT, &interrupt, nullptr);
+    sigaction(SIGTERM, &interrupt, nullptr);
+    // A reader that goes away is a write error, not the end of the process.
+    signal(SIGPIPE, SIG_IGN);
+    if (Chosen.LogPath == "-" || Chosen.PngPath == "-") Tools::SetStandardOutputAside();
+    Shown = new Tools::Progress("morventil-capture");
 
+    std::string error;
+    const auto open = [&](Tools::OutputFile& file, const std::string& path) {
+        if (path.empty() || file.Open(path, error)) return true;
+        Complain("cannot write " + path + ": " + error);
+        return false;
+    };
+    if (!open(LogFile, Chosen.LogPath) || !open(PngFile, Chosen.PngPath)) {
+        DiscardAll();
+        return OutputStatus;
+    }
     if (!Chosen.FramesDir.empty()) {
-        if (mkdir(Chosen.FramesDir.c_str(), 0777) != 0 && errno != EEXIST) {
-            Complain("cannot write " + Chosen.FramesDir + ": " + strerror(errno));
+        if (!PrepareFrames(error)) {
+            Complain("cannot write " + Chosen.FramesDir + ": " + error);
+            DiscardAll();
             return OutputStatus;
         }
+        // The encoders allocate and free megabytes a frame: kept in the heap
+        // instead of fresh pages from the system each time, which cost a
+        // quarter of the run in page faults.
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
         FrameScaler.Resize(FrameWidth, FrameHeight);
-        Animation = new Tools::AnimatedWebp(FrameWidth, FrameHeight);
+        // Half the processors, up to four in all, make the animation's
+        // pieces, half the PNGs: on four, the capture runs at about 1.5 times
+        // real time. More workers would each add an encoder's 25 MB for
+        // little more speed.
+        const int cpus = std::min(4, CpusToUse());
+        Tools::FramePipeline::Workers workers;
+        workers.Animation = std::max(1, cpus / 2);
+        workers.Pngs = std::max(1, cpus - workers.Animation);
+        workers.PieceFrames = 16;
+        Frames = new Tools::FramePipeline(FramesTemporary, FrameWidth, FrameHeight, workers);
         Emulated::TheVga().OnFrame = WriteFrame;
     }
 
@@ -190,8 +457,8 @@ int main(int argc, char** argv) {
     // before poll N is first reported after sweep N. Frames alone end the run
     // by time instead.
     script.KeyAtPoll = Chosen.FramesDir.empty() || Chosen.SweepsGiven ? Chosen.Sweeps : 0;
-    if (Log != nullptr) script.OnColourEntry = LogColourEntry;
-    script.OnKeyFound = CaptureScreen;
+    script.OnColourEntry = OnColourEntry;
+    script.OnKeyFound = OnKeyFound;
     script.BeforeExit = Finish;
     Emulated::UseScript(script);
     RunMorventil();

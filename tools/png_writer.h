@@ -1,15 +1,15 @@
-// Pictures as PNG files, written through libpng.
+// Pictures as PNG files, encoded through libpng.
 #pragma once
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 namespace Tools {
 
-// Writes width x height pixels, 0xFFRRGGBB each, row after row, as an 8-bit
-// RGB PNG at path (created or replaced). On failure returns false with the
-// reason in error, and leaves no partial file behind.
-bool WritePng(const std::string& path, int width, int height, const uint32_t* pixels,
-              std::string& error);
+// Encodes width x height pixels, 0xFFRRGGBB each, row after row, as an 8-bit
+// RGB PNG into png (replacing what it held). On failure returns false with
+// the reason in error.
+bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_t>& png, std::string& error);
 
 }  // namespace Tools

@@ -1,18 +1,25 @@
 #include "tools/webp_writer.h"
 
-#include <stdio.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
-#include <cerrno>
 #include <cstring>
 
 namespace Tools {
 
-AnimatedWebp::AnimatedWebp(int width, int height) : Width(width), Height(height) {
+namespace {
+
+WebPAnimEncoderOptions Options() {
     WebPAnimEncoderOptions options;
     WebPAnimEncoderOptionsInit(&options);
     options.anim_params.loop_count = 0;  // for ever
+    return options;
+}
+
+}  // namespace
+
+AnimatedWebp::AnimatedWebp(int width, int height) : Width(width), Height(height) {
+    const WebPAnimEncoderOptions options = Options();
     Encoder = WebPAnimEncoderNew(width, height, &options);
 }
 
@@ -37,17 +44,16 @@ bool AnimatedWebp::Add(const uint32_t* pixels, int ms, std::string& error) {
     picture.width = Width;
     picture.height = Height;
     picture.use_argb = 1;
-    if (!WebPPictureImportBGRA(&picture, reinterpret_cast<const uint8_t*>(pixels), Width * 4)) {
-        error = "out of memory";
-        return false;
-    }
+    // The pixels as they are, 0xAARRGGBB words, not copied: the encoder only
+    // reads them, into a canvas of its own.
+    picture.argb = const_cast<uint32_t*>(pixels);
+    picture.argb_stride = Width;
     const bool added = WebPAnimEncoderAdd(Encoder, &picture, ms, &config) != 0;
-    WebPPictureFree(&picture);
     if (!added) error = WebPAnimEncoderGetError(Encoder);
     return added;
 }
 
-bool AnimatedWebp::Write(const std::string& path, int endMs, std::string& error) {
+bool AnimatedWebp::Assemble(int endMs, std::vector<uint8_t>& bytes, std::string& error) {
     WebPData data;
     WebPDataInit(&data);
     if (Encoder == nullptr || !WebPAnimEncoderAdd(Encoder, nullptr, endMs, nullptr) ||
@@ -55,17 +61,71 @@ bool AnimatedWebp::Write(const std::string& path, int endMs, std::string& error)
         error = Encoder == nullptr ? "the WebP encoder could not start" : WebPAnimEncoderGetError(Encoder);
         return false;
     }
-    const std::string partial = path + ".partial";
-    FILE* file = fopen(partial.c_str(), "wb");
-    bool written = file != nullptr && fwrite(data.bytes, 1, data.size, file) == data.size;
-    if (file != nullptr && fclose(file) != 0) written = false;
-    if (!written || rename(partial.c_str(), path.c_str()) != 0) {
-        error = strerror(errno);
-        remove(partial.c_str());
-        written = false;
-    }
+    bytes.assign(data.bytes, data.bytes + data.size);
     WebPDataClear(&data);
-    return written;
+    return true;
+}
+
+bool ChangedOnEveryEdge(const uint32_t* previous, const uint32_t* current, int width, int height) {
+    const auto column = [&](int x) {
+        for (int y = 0; y < height; ++y)
+            if (previous[y * width + x] != current[y * width + x]) return true;
+        return false;
+    };
+    const auto row = [&](int y) {
+        return memcmp(previous + static_cast<size_t>(y) * width, current + static_cast<size_t>(y) * width,
+                      static_cast<size_t>(width) * 4) != 0;
+    };
+    return column(0) && column(width - 1) && row(0) && row(height - 1);
+}
+
+bool Differs(const uint32_t* current, const uint32_t* next, int width, int height) {
+    return memcmp(current, next, static_cast<size_t>(width) * height * 4) != 0;
+}
+
+bool JoinPieces(const std::vector<std::vector<uint8_t>>& pieces, int width, int height,
+                std::vector<uint8_t>& bytes, std::string& error) {
+    if (pieces.size() == 1) {
+        bytes = pieces.front();
+        return true;
+    }
+    // The frames in order, as the one encoder would have handed them to its
+    // muxer, which then assembles them the way it does.
+    std::vector<WebPMuxFrameInfo> frames;
+    bool good = true;
+    for (size_t p = 0; good && p < pieces.size(); ++p) {
+        const WebPData data = {pieces[p].data(), pieces[p].size()};
+        WebPMux* piece = WebPMuxCreate(&data, 0);
+        int count = 0;
+        good = piece != nullptr && WebPMuxNumChunks(piece, WEBP_CHUNK_ANMF, &count) == WEBP_MUX_OK && count >= 2;
+        for (int n = 1; good && n <= count; ++n) {
+            WebPMuxFrameInfo frame;
+            good = WebPMuxGetFrame(piece, static_cast<uint32_t>(n), &frame) == WEBP_MUX_OK;
+            if (!good) break;
+            if (p > 0 && n == 1) {
+                frames.back().dispose_method = frame.dispose_method;
+                WebPDataClear(&frame.bitstream);
+            } else {
+                frames.push_back(frame);
+            }
+        }
+        WebPMuxDelete(piece);
+    }
+    WebPMux* mux = good ? WebPMuxNew() : nullptr;
+    good = mux != nullptr;
+    for (size_t i = 0; good && i < frames.size(); ++i) good = WebPMuxPushFrame(mux, &frames[i], 1) == WEBP_MUX_OK;
+    const WebPAnimEncoderOptions options = Options();
+    WebPData joined;
+    WebPDataInit(&joined);
+    good = good && WebPMuxSetCanvasSize(mux, width, height) == WEBP_MUX_OK &&
+           WebPMuxSetAnimationParams(mux, &options.anim_params) == WEBP_MUX_OK &&
+           WebPMuxAssemble(mux, &joined) == WEBP_MUX_OK;
+    if (good) bytes.assign(joined.bytes, joined.bytes + joined.size);
+    else error = "the animation's pieces could not be joined";
+    WebPDataClear(&joined);
+    WebPMuxDelete(mux);
+    for (WebPMuxFrameInfo& frame : frames) WebPDataClear(&frame.bitstream);
+    return good;
 }
 
 }  // namespace Tools

@@ -1,9 +1,22 @@
 // An animated WebP file, written through libwebp's animation encoder: every
 // picture with the time it appears, so a browser plays it at the beam's pace.
+//
+// The encoder compares each picture with the one before and packs only what
+// changed, so it works through the pictures one after another. A long
+// animation can still be made in pieces on several threads, with the same
+// bytes as one encoder. What carries over from one picture to the next in
+// the encoder is the picture itself and the rectangle that changed in it
+// (which disposing of it to the background would clear). A piece that begins
+// where the picture before changed on all four of its edges, so that its
+// rectangle was the whole picture, is started with that picture as a run-in:
+// the encoder's state is then the same as the one encoder's, and it goes on
+// exactly as that would have. JoinPieces puts the pieces together again,
+// leaving the run-ins out.
 #pragma once
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
 struct WebPAnimEncoder;
 
@@ -17,15 +30,27 @@ public:
     AnimatedWebp(const AnimatedWebp&) = delete;
     AnimatedWebp& operator=(const AnimatedWebp&) = delete;
 
-    // The next picture, shown from ms milliseconds after the start.
+    // The next picture, shown from ms milliseconds after the start. The
+    // pixels are only read, and only during the call.
     bool Add(const uint32_t* pixels, int ms, std::string& error);
-    // Writes the file (created or replaced); the last picture lasts until
-    // endMs. On failure no partial file is left behind.
-    bool Write(const std::string& path, int endMs, std::string& error);
+    // The whole file, into bytes; the last picture lasts until endMs.
+    bool Assemble(int endMs, std::vector<uint8_t>& bytes, std::string& error);
 
 private:
     int Width, Height;
     WebPAnimEncoder* Encoder;
 };
+
+// Whether a piece may begin at picture next, that is, whether the encoder's
+// state after current is current alone: current (after previous) changed on
+// every edge, and next differs from current. Pictures of width x height.
+bool ChangedOnEveryEdge(const uint32_t* previous, const uint32_t* current, int width, int height);
+bool Differs(const uint32_t* current, const uint32_t* next, int width, int height);
+
+// The pieces' files as one: every piece after the first begins with its
+// run-in, the last picture of the piece before, which is left out (it gives
+// that picture the disposal its successor chose).
+bool JoinPieces(const std::vector<std::vector<uint8_t>>& pieces, int width, int height,
+                std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace Tools
