@@ -20,6 +20,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -142,18 +143,25 @@ void FramePath(char* out, size_t room, const char* folder, uint64_t number) {
 }
 
 // Removes every temporary file and folder the run made, and the frames
-// folder if the run made it. Safe in a signal handler.
+// folder if the run made it. Safe in a signal handler, while the workers
+// still run: they are told to start no more files, and the folder is swept
+// until the one each may be finishing is gone too.
 void DiscardAll() {
     LogFile.Discard();
     PngFile.Discard();
     AnimationFile.Discard();
     if (!FramesTemporary.empty()) {
+        if (Frames != nullptr) Frames->Abandon();
         char path[PATH_MAX];
-        for (uint64_t n = FramesSubmitted(); n > 0; --n) {
-            FramePath(path, sizeof path, FramesTemporary.c_str(), n);
-            unlink(path);
+        for (int sweep = 0; sweep < 200; ++sweep) {
+            for (uint64_t n = FramesSubmitted(); n > 0; --n) {
+                FramePath(path, sizeof path, FramesTemporary.c_str(), n);
+                unlink(path);
+            }
+            if (rmdir(FramesTemporary.c_str()) == 0 || errno != ENOTEMPTY) break;
+            const timespec pause = {0, 5'000'000};
+            nanosleep(&pause, nullptr);
         }
-        rmdir(FramesTemporary.c_str());
     }
     if (FramesFolderMade) rmdir(Chosen.FramesDir.c_str());
 }
@@ -307,8 +315,11 @@ std::optional<std::string> NamedTwice() {
         for (size_t b = a + 1; b < 3; ++b)
             if (!outputs[a].Path.empty() && !outputs[b].Path.empty() &&
                 Tools::IdentityOf(outputs[a].Path) == Tools::IdentityOf(outputs[b].Path))
-                return std::string(outputs[a].Option) + " and " + outputs[b].Option + " name the same file '" +
-                       outputs[b].Path + "'";
+                return outputs[a].Path == outputs[b].Path
+                           ? std::string(outputs[a].Option) + " and " + outputs[b].Option + " name the same file '" +
+                                 outputs[a].Path + "'"
+                           : std::string(outputs[a].Option) + " '" + outputs[a].Path + "' and " + outputs[b].Option +
+                                 " '" + outputs[b].Path + "' are the same file";
     if (Chosen.FramesDir.empty()) return std::nullopt;
     // A file that --frames writes: by its name in the folder, or, for one
     // that is there already, under another name (a hard link, standard output).

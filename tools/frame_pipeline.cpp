@@ -135,7 +135,7 @@ void FramePipeline::MakePngs() {
             ForPngs.pop_front();
             skip = Failed;
         }
-        if (!skip) {
+        if (!skip && !Abandoned.load()) {
             const Slot& frame = Slots[static_cast<size_t>(taken)];
             const std::string path = Folder + "/" + FrameName(frame.Number);
             std::string error;

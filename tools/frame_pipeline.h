@@ -54,6 +54,9 @@ public:
     // the animation) and the reason, if anything failed.
     bool Finish(int endMs, std::vector<uint8_t>& animation, std::string& path, std::string& error);
 
+    // From now on no worker starts another file. Safe in a signal handler.
+    void Abandon() { Abandoned.store(true); }
+
     // "frame-00042.png"
     static std::string FrameName(uint64_t number);
 
@@ -91,6 +94,7 @@ private:
     int InPiece = 0;     // frames of the newest piece, the run-in aside
     bool PieceChanges = false;  // the newest piece holds two frames that differ
     std::atomic<uint64_t> Count = 0;
+    std::atomic<bool> Abandoned = false;
     bool Stopping = false;
     bool Failed = false;
     std::string FailedPath, FailedError;

@@ -1,9 +1,14 @@
-// morventil-capture as a developer runs it: a child process with a command
-// line, its exit status, its standard error and the files it leaves.
+// morventil-capture (and morventil-flash) as a developer runs them: a child
+// process with a command line, its exit status, what it writes on standard
+// output and standard error, and the files it leaves.
 #include <fcntl.h>
 #include <png.h>
+#include <pty.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +16,10 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,8 +32,34 @@ namespace {
 
 struct Outcome {
     int Status = -1;  // exit status, or -1 when the child did not exit
-    std::string Errors;
+    std::string Output, Errors;
 };
+
+std::string Contents(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What a folder holds, all the way down: each entry with its kind and its
+// contents (a link's target), to see that nothing in it changed.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string name = fs::relative(entry.path(), folder).string();
+        if (entry.is_symlink()) entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_directory()) entries[name] = "folder";
+        else if (entry.is_fifo()) entries[name] = "fifo";
+        else entries[name] = "file: " + Contents(entry.path());
+    }
+    return entries;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
 
 class CaptureTool : public ::testing::Test {
 protected:
@@ -39,36 +72,61 @@ protected:
 
     std::string In(const std::string& name) const { return (Dir / name).string(); }
 
-    // Runs the tool with these arguments, "{dir}" in each standing for the
-    // test's own empty directory; standard error goes to a file outside it.
-    Outcome Run(std::vector<std::string> args) const {
+    // Starts a tool with these arguments, "{dir}" in each standing for the
+    // test's own directory. Standard output and standard error go to files
+    // outside it, or standard error to a terminal.
+    pid_t Start(std::vector<std::string> args, bool errorsOnTerminal = false,
+                const char* tool = CAPTURE_TOOL) {
         for (std::string& arg : args)
-            for (size_t at; (at = arg.find("{dir}")) != std::string::npos;)
-                arg.replace(at, 5, Dir.string());
-        const std::string errors = Dir.string() + ".stderr";
-        std::vector<char*> argv{const_cast<char*>(CAPTURE_TOOL)};
+            for (size_t at; (at = arg.find("{dir}")) != std::string::npos;) arg.replace(at, 5, Dir.string());
+        std::vector<char*> argv{const_cast<char*>(tool)};
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(),
+        posix_spawn_file_actions_addopen(&actions, 1, (Dir.string() + ".stdout").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t child;
-        Outcome outcome;
-        if (posix_spawn(&child, CAPTURE_TOOL, &actions, nullptr, argv.data(), environ) == 0) {
-            int status;
-            waitpid(child, &status, 0);
-            if (WIFEXITED(status)) outcome.Status = WEXITSTATUS(status);
+        int terminal = -1;
+        if (errorsOnTerminal) {
+            winsize size{};
+            size.ws_col = 100;
+            size.ws_row = 24;
+            EXPECT_EQ(openpty(&Terminal, &terminal, nullptr, nullptr, &size), 0);
+            posix_spawn_file_actions_adddup2(&actions, terminal, 2);
+        } else {
+            posix_spawn_file_actions_addopen(&actions, 2, (Dir.string() + ".stderr").c_str(),
+                                             O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
+        pid_t child = -1;
+        EXPECT_EQ(posix_spawn(&child, tool, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
-        std::ifstream in(errors);
-        outcome.Errors.assign(std::istreambuf_iterator<char>(in), {});
-        fs::remove(errors);
+        if (terminal >= 0) close(terminal);
+        return child;
+    }
+
+    Outcome Wait(pid_t child) {
+        Outcome outcome;
+        int status;
+        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
+            outcome.Status = WEXITSTATUS(status);
+        outcome.Output = Contents(Dir.string() + ".stdout");
+        fs::remove(Dir.string() + ".stdout");
+        if (Terminal >= 0) {
+            char buffer[4096];
+            for (ssize_t n; (n = read(Terminal, buffer, sizeof buffer)) > 0;) outcome.Errors.append(buffer, n);
+            close(Terminal);
+            Terminal = -1;
+        } else {
+            outcome.Errors = Contents(Dir.string() + ".stderr");
+            fs::remove(Dir.string() + ".stderr");
+        }
         return outcome;
     }
 
+    Outcome Run(std::vector<std::string> args) { return Wait(Start(std::move(args))); }
+
     fs::path Dir;
+    int Terminal = -1;
 };
 
 struct Write {
@@ -124,7 +182,18 @@ Picture ReadPng(const std::string& path) {
 int Shown(int component) { return ((component & 63) * 255 + 31) / 63; }
 
 TEST_F(CaptureTool, RejectsMalformedCommandLinesWithoutWritingAnything) {
+    // Files there already, under several names.
+    std::ofstream(In("existing")) << "old";
+    fs::create_symlink("existing", In("link"));
+    fs::create_hard_link(In("existing"), In("hard"));
+    fs::create_directory(In("frames"));
+    std::ofstream(In("frames/frame-00001.png")) << "old frame";
+    fs::create_hard_link(In("frames/frame-00001.png"), In("frame-elsewhere"));
+    const auto before = Snapshot(Dir);
+
     const std::string files = "--log {dir}/log.txt --png {dir}/screen.png";
+    const std::string time = "--time 13:45:30.25 ";
+    const std::string frames = time + "--frames {dir}/frames --seconds 1 ";
     struct Case {
         std::string Args;
         std::string Named;  // what the message must name
@@ -140,51 +209,81 @@ TEST_F(CaptureTool, RejectsMalformedCommandLinesWithoutWritingAnything) {
         {"--time 12:30:00.5 " + files, "--time"},
         {"--time 12:30:00,50 " + files, "--time"},
         {"--time 1a:30:00.00 " + files, "--time"},
-        {"--time 13:45:30.25 --time 13:45:30.25 " + files, "--time"},
-        {"--time 13:45:30.25 --sweeps 0 " + files, "--sweeps"},
-        {"--time 13:45:30.25 --sweeps -3 " + files, "--sweeps"},
-        {"--time 13:45:30.25 --sweeps 3x " + files, "--sweeps"},
-        {"--time 13:45:30.25 --sweeps 4294967296 " + files, "--sweeps"},
-        {"--time 13:45:30.25 --png {dir}/screen.png --log", "--log"},
-        {"--time 13:45:30.25 --log --png {dir}/screen.png", "--log"},
-        {"--time 13:45:30.25 --log {dir}/a --log {dir}/b", "--log"},
-        {"--time 13:45:30.25 --frames {dir} " + files, "--frames"},
-        {"--time 13:45:30.25 -t " + files, "-t"},
-        {"--time 13:45:30.25 {dir}/stray " + files, "stray"},
+        {"--time=25:00:00.00 " + files, "--time"},
+        {"--time= " + files, "--time"},
+        {time + "--time 13:45:30.25 " + files, "--time"},
+        {time + "--sweeps 0 " + files, "--sweeps"},
+        {time + "--sweeps -3 " + files, "--sweeps"},
+        {time + "--sweeps 3x " + files, "--sweeps"},
+        {time + "--sweeps 4294967296 " + files, "--sweeps"},
+        {time + "--png {dir}/screen.png --log", "--log"},
+        {time + "--log --png {dir}/screen.png", "--log"},
+        {time + "--log {dir}/a --log {dir}/b", "--log"},
+        {time + "--frames {dir} " + files, "--frames"},
+        {time + "--seconds 1 " + files, "--seconds"},
+        {time + "-t " + files, "-t"},
+        {time + "--s 3 " + files, "--s"},
+        {time + "--help=yes", "--help"},
+        {time + "{dir}/stray " + files, "stray"},
+        {time + "-- {dir}/stray", "stray"},
+        // The same file named twice.
+        {time + "--log {dir}/x --png {dir}/x", "x"},
+        {time + "--log {dir}/x --png {dir}/./x", "x"},
+        {time + "--log {dir}/existing --png {dir}/link", "link"},
+        {time + "--log {dir}/existing --png {dir}/hard", "hard"},
+        {time + "--log - --png -", "-"},
+        {time + "--png - --log /dev/stdout", "/dev/stdout"},
+        {time + "--log {dir}/x --frames {dir}/x --seconds 1", "x"},
+        {frames + "--png {dir}/frames/frame-00001.png", "frame-00001.png"},
+        {frames + "--png={dir}/frames/frame-00002.png", "frame-00002.png"},
+        {frames + "--log {dir}/frames/morventil.webp", "morventil.webp"},
+        {frames + "--png {dir}/frame-elsewhere", "frame-elsewhere"},
+        {time + "--frames {dir}/new --seconds 1 --png {dir}/new/frame-00003.png", "frame-00003.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("arguments: " + c.Args);
-        std::vector<std::string> args;
-        std::istringstream words(c.Args);
-        for (std::string word; words >> word;) args.push_back(word);
-        const Outcome outcome = Run(args);
+        const Outcome outcome = Run(Words(c.Args));
         EXPECT_EQ(outcome.Status, 2);
-        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1)
-            << outcome.Errors;
+        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
         EXPECT_TRUE(outcome.Errors.ends_with("\n")) << outcome.Errors;
         EXPECT_NE(outcome.Errors.find(c.Named), std::string::npos) << outcome.Errors;
-        EXPECT_TRUE(fs::is_empty(Dir));
+        EXPECT_EQ(outcome.Output, "");
+        EXPECT_EQ(Snapshot(Dir), before);
     }
 }
 
 TEST_F(CaptureTool, LogsEveryColourWriteOfTheSweeps) {
-    const Outcome outcome =
-        Run({"--time", "13:45:30.25", "--sweeps", "3", "--log", "{dir}/log.txt"});
-    EXPECT_EQ(outcome.Status, 0);
-    EXPECT_EQ(outcome.Errors, "");
-    const std::vector<Write> writes = ReadLog(In("log.txt"));
-    ASSERT_EQ(writes.size(), 63u);
-    // All three sweeps from 13:45:30.25 run downwards: 95 first, 75 last.
-    for (size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].Index, 95 - int(i % 21));
-    const Write expected[3][2] = {
-        {{95, 2000, 1999, 2000}, {75, 2000, 1979, 2000}},
-        {{95, 0, 1979, 2000}, {75, 20, 1979, 2000}},
-        {{95, 20, 1979, 0}, {75, 20, 1979, 20}},
+    struct Case {
+        std::string Args;
+        bool ToOutput;  // the log on standard output, not in the file
     };
-    for (int sweep = 0; sweep < 3; ++sweep) {
-        SCOPED_TRACE("sweep " + std::to_string(sweep + 1));
-        EXPECT_EQ(writes[21 * sweep], expected[sweep][0]);
-        EXPECT_EQ(writes[21 * sweep + 20], expected[sweep][1]);
+    const Case cases[] = {
+        {"--time 13:45:30.25 --sweeps 3 --log {dir}/log.txt", false},
+        {"--time=13:45:30.25 --sweeps=3 --log={dir}/log.txt", false},
+        {"--time 13:45:30.25 --swe 3 --log -", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("arguments: " + c.Args);
+        const Outcome outcome = Run(Words(c.Args));
+        EXPECT_EQ(outcome.Status, 0);
+        EXPECT_EQ(outcome.Errors, "");
+        if (c.ToOutput) std::ofstream(In("log.txt")) << outcome.Output;
+        else EXPECT_EQ(outcome.Output, "");
+        const std::vector<Write> writes = ReadLog(In("log.txt"));
+        ASSERT_EQ(writes.size(), 63u);
+        // All three sweeps from 13:45:30.25 run downwards: 95 first, 75 last.
+        for (size_t i = 0; i < writes.size(); ++i) EXPECT_EQ(writes[i].Index, 95 - int(i % 21));
+        const Write expected[3][2] = {
+            {{95, 2000, 1999, 2000}, {75, 2000, 1979, 2000}},
+            {{95, 0, 1979, 2000}, {75, 20, 1979, 2000}},
+            {{95, 20, 1979, 0}, {75, 20, 1979, 20}},
+        };
+        for (int sweep = 0; sweep < 3; ++sweep) {
+            SCOPED_TRACE("sweep " + std::to_string(sweep + 1));
+            EXPECT_EQ(writes[21 * sweep], expected[sweep][0]);
+            EXPECT_EQ(writes[21 * sweep + 20], expected[sweep][1]);
+        }
+        fs::remove(In("log.txt"));
     }
 }
 
@@ -236,16 +335,250 @@ TEST_F(CaptureTool, PictureShowsTheScreenWhenTheKeyIsFound) {
     }
 }
 
-TEST_F(CaptureTool, UnwritableOutputIsReportedByName) {
-    const std::string missing = "{dir}/no-such-folder/out";
-    for (const char* option : {"--log", "--png"}) {
-        SCOPED_TRACE(option);
-        const Outcome outcome = Run({"--time", "13:45:30.25", option, missing});
+// Destinations there already: an old log, an old picture, a device that
+// takes nothing (through a link, so that the test never touches the device
+// itself), and an old frames folder.
+void MakeDestinations(const fs::path& dir) {
+    std::ofstream(dir / "old.log") << "old log";
+    std::ofstream(dir / "old.png") << "old picture";
+    fs::create_symlink("/dev/full", dir / "full");
+    fs::create_directory(dir / "frames");
+    std::ofstream(dir / "frames" / "frame-00001.png") << "old frame";
+    std::ofstream(dir / "frames" / "notes") << "not the tool's";
+}
+
+TEST_F(CaptureTool, AFailedRunLeavesEveryDestinationAsItFoundIt) {
+    MakeDestinations(Dir);
+    const auto before = Snapshot(Dir);
+    struct Case {
+        std::string Args;
+        std::string Named;  // the output the message names
+    };
+    const std::string time = "--time 13:45:30.25 ";
+    const Case cases[] = {
+        {time + "--log {dir}/no-such-folder/out", "no-such-folder/out"},
+        {time + "--png {dir}/no-such-folder/out --log {dir}/old.log", "no-such-folder/out"},
+        {time + "--sweeps 3 --png {dir}/full --log {dir}/old.log", "full"},
+        {time + "--sweeps 3 --log {dir}/full --png {dir}/old.png", "full"},
+        {time + "--frames {dir}/new-frames --seconds 0.3 --png {dir}/full", "full"},
+        {time + "--frames {dir}/frames --seconds 0.3 --log {dir}/full", "full"},
+        {time + "--frames {dir}/old.log --seconds 0.3", "old.log"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("arguments: " + c.Args);
+        const Outcome outcome = Run(Words(c.Args));
         EXPECT_EQ(outcome.Status, 3);
-        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1)
-            << outcome.Errors;
-        EXPECT_NE(outcome.Errors.find("no-such-folder/out"), std::string::npos) << outcome.Errors;
+        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
+        EXPECT_NE(outcome.Errors.find("cannot write " + In(c.Named)), std::string::npos) << outcome.Errors;
+        EXPECT_EQ(Snapshot(Dir), before);  // nothing replaced, nothing left over, the link still there
+    }
+}
+
+TEST_F(CaptureTool, ARunCutShortLeavesEveryDestinationAsItFoundIt) {
+    MakeDestinations(Dir);
+    const auto before = Snapshot(Dir);
+    const std::string time = "--time 13:45:30.25 ";
+    const std::string cases[] = {
+        time + "--sweeps 100000000 --log {dir}/old.log --png {dir}/old.png",
+        time + "--frames {dir}/frames --seconds 600",
+        time + "--frames {dir}/new-frames --seconds 600 --log {dir}/old.log",
+    };
+    for (const std::string& args : cases) {
+        for (const int signal : {SIGTERM, SIGINT}) {
+            SCOPED_TRACE("arguments: " + args + ", signal " + std::to_string(signal));
+            const pid_t child = Start(Words(args));
+            // Long enough for frames to be written; the run takes minutes.
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            kill(child, signal);
+            const Outcome outcome = Wait(child);
+            EXPECT_EQ(outcome.Status, 255);
+            EXPECT_EQ(Snapshot(Dir), before);
+        }
+    }
+}
+
+TEST_F(CaptureTool, StandardOutputDevicesAndFifosAreWrittenAsTheyAre) {
+    mkfifo(In("fifo").c_str(), 0600);
+    struct Case {
+        std::string Args;
+        std::string Begins;  // what standard output, or the FIFO, gets first
+        bool Fifo;
+    };
+    const Case cases[] = {
+        {"--time 13:45:30.25 --png -", "\x89PNG", false},
+        {"--time 13:45:30.25 --log -", "95 2000 1999 2000\n94 2000 1998 2000\n", false},
+        {"--time 13:45:30.25 --log - --png {dir}/screen.png", "95 2000 1999 2000\n", false},
+        {"--time 13:45:30.25 --png {dir}/fifo", "\x89PNG", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("arguments: " + c.Args);
+        std::string read;
+        std::thread reader;
+        if (c.Fifo) reader = std::thread([&] { read = Contents(In("fifo")); });
+        const Outcome outcome = Run(Words(c.Args));
+        if (c.Fifo) reader.join();
+        EXPECT_EQ(outcome.Status, 0);
+        EXPECT_EQ(outcome.Errors, "");
+        const std::string& got = c.Fifo ? read : outcome.Output;
+        EXPECT_TRUE(got.starts_with(c.Begins)) << got.substr(0, 40);
+        if (c.Fifo) {
+            EXPECT_EQ(outcome.Output, "");
+        }
+        EXPECT_TRUE(fs::is_fifo(In("fifo")));
+        EXPECT_FALSE(fs::exists("-"));
+    }
+    EXPECT_EQ(ReadPng(In("screen.png")).Width, 320u);
+}
+
+// The frames of a capture: PNGs, and the animation's frames (ANMF chunks;
+// an animation of one frame is written as a still picture).
+int FramesIn(const fs::path& folder) {
+    if (!fs::is_directory(folder)) return 0;
+    int pngs = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) pngs += entry.path().extension() == ".png";
+    const std::string animation = Contents(folder / "morventil.webp");
+    int frames = 0;
+    for (size_t at = 0; (at = animation.find("ANMF", at)) != std::string::npos; ++at) ++frames;
+    if (frames == 0 && animation.starts_with("RIFF") && animation.find("VP8L") != std::string::npos) frames = 1;
+    EXPECT_EQ(frames, pngs) << "frames in the animation";
+    return pngs;
+}
+
+TEST_F(CaptureTool, FramesAreTheBeamsInTheSecondsAndTheOneInProgressWhenTheKeyComesFirst) {
+    // A frame takes 14.27 ms; the first is complete 14.1 ms after the mode
+    // is set. A sweep takes 840 us.
+    struct Case {
+        std::string Args;
+        int Frames;
+    };
+    const Case cases[] = {
+        {"--frames {dir}/f --seconds 0.05", 3},           // complete at 14.1, 28.4 and 42.7 ms
+        {"--frames {dir}/f --seconds 0.01", 1},           // none complete in time: the first
+        {"--sweeps 1 --frames {dir}/f --seconds 1", 1},   // the key before the first is complete
+        {"--sweeps 100 --frames {dir}/f --seconds 1", 6},  // 84 ms: five, and the sixth in progress
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("arguments: " + c.Args);
+        std::vector<std::string> args = Words(c.Args);
+        args.insert(args.begin(), {"--time", "13:45:30.25"});
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.Status, 0);
+        EXPECT_EQ(outcome.Errors, "");
+        EXPECT_EQ(FramesIn(In("f")), c.Frames);
+        const Picture last = ReadPng(In("f/frame-0000" + std::to_string(c.Frames) + ".png"));
+        EXPECT_EQ(last.Width, 640u);
+        EXPECT_EQ(last.Height, 480u);
+        fs::remove_all(In("f"));
+    }
+}
+
+TEST_F(CaptureTool, ShowsProgressOnATerminalOnly) {
+    struct Case {
+        std::string Args;
+        std::string Shows;  // in each line of progress
+    };
+    const Case cases[] = {
+        {"--sweeps 500000", " of 500,000 sweeps, "},
+        {"--frames {dir}/f --seconds 2.5", " of 2.5 s emulated, "},
+    };
+    for (const Case& c : cases) {
+        for (const bool terminal : {true, false}) {
+            SCOPED_TRACE("arguments: " + c.Args + (terminal ? ", on a terminal" : ""));
+            std::vector<std::string> args = Words(c.Args);
+            args.insert(args.begin(), {"--time", "13:45:30.25"});
+            const Outcome outcome = Wait(Start(args, terminal));
+            EXPECT_EQ(outcome.Status, 0);
+            if (!terminal) {
+                EXPECT_EQ(outcome.Errors, "");
+                continue;
+            }
+            // Lines drawn over each other, each with the time left, then wiped.
+            const std::string line = "\rmorventil-capture: ";
+            EXPECT_TRUE(outcome.Errors.starts_with(line)) << outcome.Errors;
+            EXPECT_TRUE(outcome.Errors.ends_with("\033[K\r\033[K")) << outcome.Errors;
+            EXPECT_EQ(outcome.Errors.find('\n'), std::string::npos) << outcome.Errors;
+            for (size_t at = 0; (at = outcome.Errors.find(line, at)) != std::string::npos; at += line.size()) {
+                const std::string shown = outcome.Errors.substr(at, outcome.Errors.find('\033', at) - at);
+                EXPECT_NE(shown.find(c.Shows), std::string::npos) << shown;
+                EXPECT_TRUE(shown.ends_with(" left")) << shown;
+            }
+            fs::remove_all(In("f"));
+        }
+    }
+}
+
+TEST_F(CaptureTool, HelpAndVersionGoToStandardOutput) {
+    struct Case {
+        std::string Args;
+        std::string Begins;
+    };
+    const Case cases[] = {
+        {"--help", "Usage: morventil-capture --time HH:MM:SS.hh"},
+        {"--time 13:45:30.25 --png {dir}/screen.png --help", "Usage: morventil-capture"},
+        {"--version", "morventil-capture " MORVENTIL_VERSION "\n"},
+        {"--vers", "morventil-capture " MORVENTIL_VERSION "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("arguments: " + c.Args);
+        const Outcome outcome = Run(Words(c.Args));
+        EXPECT_EQ(outcome.Status, 0);
+        EXPECT_EQ(outcome.Errors, "");
+        EXPECT_TRUE(outcome.Output.starts_with(c.Begins)) << outcome.Output;
         EXPECT_TRUE(fs::is_empty(Dir));
+    }
+    EXPECT_EQ(Run({"--version"}).Output, "morventil-capture " MORVENTIL_VERSION "\n");
+}
+
+// The options --help lists: "  --name ..." at the start of a line.
+std::vector<std::string> OptionsListed(const std::string& help) {
+    std::vector<std::string> options;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("  --")) options.push_back(line.substr(2, line.find_first_of(" =", 2) - 2));
+    return options;
+}
+
+TEST_F(CaptureTool, TheManualPageIsCleanAndDescribesEveryOption) {
+    const std::vector<std::string> options = OptionsListed(Run({"--help"}).Output);
+    EXPECT_EQ(options.size(), 8u);
+    const std::string page = Contents(MANUAL_PAGE);
+    for (std::string option : options) {
+        SCOPED_TRACE(option);
+        // In roff, each hyphen of an option is written \-.
+        for (size_t at = 0; (at = option.find('-', at)) != std::string::npos; at += 2) option.insert(at, "\\");
+        const bool entry = page.find(".TP\n.B " + option) != std::string::npos ||
+                           page.find(".TP\n.BI " + option) != std::string::npos;
+        EXPECT_TRUE(entry) << "no entry for it";
+    }
+    EXPECT_NE(page.find(".SH WARNING"), std::string::npos);
+    EXPECT_NE(page.find(MORVENTIL_VERSION), std::string::npos);
+    // groff's own checks: every warning on, nothing printed.
+    const pid_t child = Start({"-man", "-ww", "-z", MANUAL_PAGE}, false, "/usr/bin/groff");
+    const Outcome groff = Wait(child);
+    EXPECT_EQ(groff.Status, 0);
+    EXPECT_EQ(groff.Errors, "");
+}
+
+TEST_F(CaptureTool, FlashToolPrintsTheFiguresOfARun) {
+    const auto flash = [this](const std::string& args) {
+        return Wait(Start(Words(args), false, FLASH_TOOL));
+    };
+    const Outcome run = flash("--time 13:45:30.25 --seconds=1.5");
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Errors, "");
+    const std::string lines[] = {"time: 13:45:30.25\n", "frames: 105 (1.5 s at 70.086 a second)\n",
+                                 "general flashes: ", "red flashes: ", "flashing area: ",
+                                 "three flashes or below threshold: fails\n"};
+    for (const std::string& line : lines) EXPECT_NE(run.Output.find(line), std::string::npos) << run.Output;
+
+    EXPECT_EQ(flash("--version").Output, "morventil-flash " MORVENTIL_VERSION "\n");
+    EXPECT_TRUE(flash("--help").Output.starts_with("Usage: morventil-flash --time HH:MM:SS.hh"));
+    for (const std::string args : {"", "--seconds 3", "--time 13:45:30.25 --seconds 0", "--time 13:45:30.25 x"}) {
+        SCOPED_TRACE("arguments: " + args);
+        const Outcome bad = flash(args);
+        EXPECT_EQ(bad.Status, 2);
+        EXPECT_EQ(std::count(bad.Errors.begin(), bad.Errors.end(), '\n'), 1) << bad.Errors;
+        EXPECT_EQ(bad.Output, "");
     }
 }
 
