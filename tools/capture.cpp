@@ -68,9 +68,9 @@ constexpr const char* Usage =
     "FILE may be - for standard output. Each output takes its place only when the\n"
     "whole run has succeeded; a device or FIFO is written as it is.\n"
     "\n"
-    "WARNING: the frames and the animation flash about 25 times a second over\n"
-    "99 % of the picture, eight times the limit of WCAG 2.3.1; they can trigger\n"
-    "seizures in people with photosensitive epilepsy.\n"
+    "WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE ",\n"
+    "in the frames and the animation as on the screen: eight times the limit of\n"
+    "WCAG 2.3.1. It can trigger seizures in people with photosensitive epilepsy.\n"
     "\n"
     "Exit status: the program's own (0 after the key); 2 for a bad command line;\n"
     "3 when an output cannot be written.\n";

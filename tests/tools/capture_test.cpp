@@ -551,6 +551,11 @@ TEST_F(CaptureTool, TheManualPageIsCleanAndDescribesEveryOption) {
         EXPECT_TRUE(entry) << "no entry for it";
     }
     EXPECT_NE(page.find(".SH WARNING"), std::string::npos);
+    // The measured figure, as everywhere else (roff keeps "99 %" on one line).
+    std::string figure = MORVENTIL_FLASH_FIGURE;
+    figure.replace(figure.find(" %"), 2, "\\ %");
+    EXPECT_NE(page.find("\nThe picture flashes " + figure), std::string::npos);
+    EXPECT_NE(Run({"--help"}).Output.find("WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE), std::string::npos);
     EXPECT_NE(page.find(MORVENTIL_VERSION), std::string::npos);
     // groff's own checks: every warning on, nothing printed.
     const pid_t child = Start({"-man", "-ww", "-z", MANUAL_PAGE}, false, "/usr/bin/groff");
