@@ -12,6 +12,7 @@
 // Exit status: the program's own exit code; 2 for a malformed command line
 // (one line on standard error, nothing written); 3 when an output cannot be
 // written (one line on standard error naming it).
+#include <dirent.h>
 #include <limits.h>
 #include <malloc.h>
 #include <sched.h>
@@ -25,7 +26,6 @@
 
 #include <array>
 #include <cerrno>
-#include <dirent.h>
 #include <optional>
 #include <string>
 #include <thread>

@@ -1,6 +1,6 @@
 // The frames of a capture, encoded on worker threads: each one as a PNG file
 // in a folder, by a pool of workers in any order, and all of them into one
-// animation, in pieces of about a second (webp_writer.h says how the pieces
+// animation, in pieces of some frames each (webp_writer.h says how the pieces
 // give the same file as one encoder), each piece by one worker, several
 // pieces at once. The thread that runs the program only fills a free buffer
 // with the next frame and hands it over. At most a fixed number of frames

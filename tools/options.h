@@ -41,7 +41,7 @@ std::optional<Machine::TimeOfDay> ParseTimeOfDay(std::string_view text);
 // A decimal count of at least 1 that fits 32 bits, digits only.
 std::optional<uint32_t> ParseCount(std::string_view text);
 
-// Seconds above 0 and at most most: digits with at most one point, no sign,
+// Seconds above 0 and no more than most: digits with at most one point, no sign,
 // no exponent, no spaces.
 std::optional<double> ParseSeconds(std::string_view text, double most);
 
