@@ -33,6 +33,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
+#include "platform/host/descriptors.h"
 #include "platform/emulated/scaler.h"
 #include "tools/frame_pipeline.h"
 #include "tools/options.h"
@@ -376,6 +377,7 @@ bool PrepareFrames(std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Host::OpenStandardDescriptors();
     const std::array<Tools::Option, 8> options = {{
         {"--time", "HH:MM:SS.hh", true,
          [](std::string_view v) {

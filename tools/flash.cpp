@@ -19,6 +19,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
+#include "platform/host/descriptors.h"
 #include "tools/flash_meter.h"
 #include "tools/options.h"
 #include "tools/progress.h"
@@ -93,6 +94,7 @@ void Report(uint8_t status) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Host::OpenStandardDescriptors();
     const std::array<Tools::Option, 4> options = {{
         {"--time", "HH:MM:SS.hh", true,
          [](std::string_view v) {
