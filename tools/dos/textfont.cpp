@@ -1,0 +1,52 @@
+// TEXTFONT file: writes the VGA BIOS's 8x16 glyphs for all 256 codes, 16
+// bytes each, top row first, bit 7 the leftmost pixel: 4096 bytes, the font
+// of the 80x25 text mode as the BIOS hands it out through INT 10h AX=1130h
+// BH=06h (ES:BP at the glyphs, CX the bytes per glyph). ERRORLEVEL 0 when
+// written; 1 when the BIOS has no such font (ES:BP left at 0:0, or glyphs
+// that are not 16 bytes); 2 when the file cannot be made.
+// tools/dump-text-font.sh runs it in DOSBox.
+#include <stdint.h>
+
+#include "platform/dos/com.h"
+#include "tests/dos/dosio.h"
+
+using namespace RealMode;
+
+namespace {
+
+struct Font {
+    uint16_t Offset, Segment, BytesPerGlyph;
+};
+
+Font VgaTextFont() {
+    uint32_t segment, offset, bytes;
+    asm volatile(
+        "pushl %%ebp\n\t"
+        "pushw %%es\n\t"
+        "xorl %%ebp, %%ebp\n\t"
+        "movw %%bp, %%es\n\t"
+        "int $0x10\n\t"
+        "movw %%es, %%ax\n\t"
+        "movl %%ebp, %%ebx\n\t"
+        "popw %%es\n\t"
+        "popl %%ebp"
+        : "=a"(segment), "=b"(offset), "=c"(bytes)
+        : "a"(0x1130), "b"(0x0600), "c"(0)
+        : "edx", "cc", "memory");
+    return {static_cast<uint16_t>(offset), static_cast<uint16_t>(segment),
+            static_cast<uint16_t>(bytes)};
+}
+
+}  // namespace
+
+void ComMain() {
+    const Font font = VgaTextFont();
+    if ((font.Segment == 0 && font.Offset == 0) || font.BytesPerGlyph != 16) Terminate(1);
+    char name[64];
+    DosIo::FirstArgument(name, sizeof name);
+    const uint16_t file = DosIo::Create(name);
+    if (file == 0) Terminate(2);
+    DosIo::WriteFar(file, font.Segment, font.Offset, 4096);
+    DosIo::Close(file);
+    Terminate(0);
+}
