@@ -46,6 +46,9 @@ bool PushKeystroke(uint16_t word);
 int KeystrokesQueued();
 void ClearKeystrokes();
 uint32_t KeyboardPolls();
+// Ctrl+Break as the PC BIOS takes it: the buffer emptied and the break
+// handler called, which records BreakPending. It is no keystroke.
+void PressCtrlBreak();
 
 // How far the adapter's emulated time stands ahead of wall time (negative:
 // behind) since the pacing last set the two together, in nanoseconds.

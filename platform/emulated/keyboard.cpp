@@ -2,6 +2,7 @@
 // with one always free, so at most 15 keystrokes wait. Filled from the
 // display's key events or from a script; the program only ever peeks.
 #include "platform/emulated/emulated.h"
+#include "platform/runtime.h"
 
 namespace Emulated {
 
@@ -23,5 +24,10 @@ bool PushKeystroke(uint16_t word) {
 int KeystrokesQueued() { return (Tail - Head + Slots) % Slots; }
 
 void ClearKeystrokes() { Head = Tail; }
+
+void PressCtrlBreak() {
+    ClearKeystrokes();
+    BreakPending = true;
+}
 
 }  // namespace Emulated

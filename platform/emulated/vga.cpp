@@ -59,6 +59,7 @@ Vga::Vga() {
     memset(VideoMemory, 0, sizeof VideoMemory);
     for (uint8_t i = 0; i < 16; ++i) PaletteRegisters[i] = i;
     memcpy(ColourTable, DefaultColourTable, sizeof ColourTable);
+    for (uint16_t& cell : TextCells) cell = BlankCell;
     memset(Frames, 0, sizeof Frames);
     ShowAll();
 }
@@ -92,6 +93,10 @@ void Vga::SetMode(uint8_t mode) {
     if (mode == 0x13) {
         for (uint8_t i = 0; i < 16; ++i) PaletteRegisters[i] = i;
         memcpy(ColourTable, DefaultColourTable, sizeof ColourTable);
+    } else {
+        for (uint16_t& cell : TextCells) cell = BlankCell;
+        CursorColumn = 0;
+        CursorRow = 0;
     }
     ShowAll();
     // The frame in progress is cut short; the new timing begins in the

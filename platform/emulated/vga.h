@@ -52,6 +52,16 @@ struct Vga {
     uint8_t PaletteRegisters[16];          // attribute controller registers 0..15 (6 bits)
     Rgb6 ColourTable[256];                 // the DAC's colour table
 
+    // The 80x25 text screen of the text modes (text memory at B800h): each
+    // cell the character in its low byte and its colour in the high one, row
+    // after row; and the BIOS's cursor. A target that shows the text screen
+    // draws it from here; the beam shows text modes as black.
+    static constexpr int TextColumns = 80;
+    static constexpr int TextRows = 25;
+    static constexpr uint16_t BlankCell = 0x0720;  // a space, light grey on black
+    uint16_t TextCells[TextColumns * TextRows];
+    uint8_t CursorColumn = 0, CursorRow = 0;
+
     // Emulated time in dots since power-on. Only Elapse moves it.
     uint64_t Clock = 0;
     // The bus time of one port write of the graphics interface, in dots.
@@ -63,7 +73,8 @@ struct Vga {
 
     // A BIOS mode set. Mode 13h clears video memory, loads the palette
     // registers with 0..15 and the colour table with the default table;
-    // a text mode clears video memory. The CRTC is reprogrammed: the beam
+    // a text mode clears video memory, blanks the text screen and homes the
+    // cursor. The CRTC is reprogrammed: the beam
     // starts over at the vertical blanking of a new frame, where a BIOS that
     // waits for the retrace before turning the screen on leaves it.
     void SetMode(uint8_t mode);

@@ -201,9 +201,7 @@ void Take(const SDL_Event& event) {
         return;
     }
     if (key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL)) {
-        // Ctrl+Break: the BIOS empties the buffer and calls the break handler.
-        ClearKeystrokes();
-        BreakPending = true;
+        PressCtrlBreak();  // Ctrl+Break
         return;
     }
     if (!IsKeystroke(key)) return;
