@@ -12,7 +12,8 @@ package=(dpkg-dev file)
 testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          xvfb xauth xdotool x11-utils imagemagick dosbox
          desktop-file-utils appstream groff-base lintian openbox
-         xscreensaver procps)
+         xscreensaver procps
+         emscripten node-acorn chromium python3-websocket)
 
 packages=("${program[@]}")
 case "${1:-}" in

@@ -1,0 +1,171 @@
+"""Debian's chromium, headless, driven through the DevTools protocol.
+
+Browser() starts a chromium of its own (a fresh profile in a temporary folder,
+a debugging port the browser picks) and talks to its one page over a
+websocket (python3-websocket). It keeps what the page's console reports as
+an error and every exception the page does not catch, in `errors`.
+"""
+import base64
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+import urllib.request
+
+import websocket
+
+CHROMIUM = os.environ.get('CHROMIUM', 'chromium')
+
+
+class BrowserError(Exception):
+    pass
+
+
+class Browser:
+    def __init__(self, width=1280, height=1024):
+        self.profile = tempfile.mkdtemp(prefix='morventil-chromium-')
+        args = [CHROMIUM, '--headless=new', '--disable-gpu', '--disable-background-networking',
+                '--disable-component-update', '--disable-sync', '--no-first-run',
+                '--no-default-browser-check', '--disable-dev-shm-usage',
+                '--user-data-dir=' + self.profile,
+                '--remote-debugging-port=0', '--window-size=%d,%d' % (width, height),
+                'about:blank']
+        if os.geteuid() == 0:
+            args.insert(1, '--no-sandbox')  # chromium refuses to run as root otherwise
+        self.log = open(os.path.join(self.profile, 'chromium.log'), 'w')
+        self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log,
+                                        stderr=self.log, start_new_session=True)
+        self.errors = []
+        self.next_id = 0
+        self.socket = None
+        try:
+            self.socket = websocket.create_connection(self._page_socket(), timeout=30,
+                                                      suppress_origin=True)
+            for domain in ('Page', 'Runtime', 'Log'):
+                self.send(domain + '.enable')
+            self.send('Emulation.setDeviceMetricsOverride', width=width, height=height,
+                      deviceScaleFactor=1, mobile=False)
+        except Exception:
+            self.close()
+            raise
+
+    def _page_socket(self):
+        port_file = os.path.join(self.profile, 'DevToolsActivePort')
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            if self.process.poll() is not None:
+                raise BrowserError('chromium ended at start (status %d)' % self.process.returncode)
+            if os.path.exists(port_file):
+                lines = open(port_file).read().split()
+                if len(lines) >= 2:
+                    port = int(lines[0])
+                    targets = json.load(urllib.request.urlopen('http://127.0.0.1:%d/json/list' % port))
+                    pages = [t for t in targets if t.get('type') == 'page']
+                    if pages:
+                        return pages[0]['webSocketDebuggerUrl']
+            time.sleep(0.05)
+        raise BrowserError('chromium opened no debugging port')
+
+    def close(self):
+        if self.socket is not None:
+            try:
+                self.socket.close()
+            except Exception:
+                pass
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, 15)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, 9)
+                self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    # --- the protocol ----------------------------------------------------
+    def _event(self, message):
+        method, params = message.get('method'), message.get('params', {})
+        if method == 'Runtime.exceptionThrown':
+            d = params['exceptionDetails']
+            self.errors.append('exception: ' + d.get('exception', {}).get('description', d.get('text', '')))
+        elif method == 'Runtime.consoleAPICalled' and params['type'] in ('error', 'assert'):
+            self.errors.append('console.%s: %s' % (params['type'], ' '.join(
+                str(a.get('value', a.get('description', ''))) for a in params['args'])))
+        elif method == 'Log.entryAdded' and params['entry']['level'] == 'error':
+            self.errors.append('log: ' + params['entry']['text'])
+
+    def send(self, method, **params):
+        self.next_id += 1
+        wanted = self.next_id
+        self.socket.send(json.dumps({'id': wanted, 'method': method, 'params': params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get('id') == wanted:
+                if 'error' in message:
+                    raise BrowserError('%s: %s' % (method, message['error'].get('message')))
+                return message.get('result', {})
+            self._event(message)
+
+    def pump(self, seconds):
+        """Takes the page's events for a while."""
+        deadline = time.time() + seconds
+        while time.time() < deadline:
+            self.evaluate('0')
+            time.sleep(0.02)
+
+    # --- the page ----------------------------------------------------------
+    def open(self, url, before_load=None):
+        if before_load:
+            self.send('Page.addScriptToEvaluateOnNewDocument', source=before_load)
+        self.send('Page.navigate', url=url)
+        self.wait_for("document.readyState === 'complete'")
+
+    def evaluate(self, expression, await_promise=False):
+        result = self.send('Runtime.evaluate', expression=expression, returnByValue=True,
+                           awaitPromise=await_promise)
+        if 'exceptionDetails' in result:
+            raise BrowserError('%s: %s' % (expression, result['exceptionDetails'].get('text')))
+        return result['result'].get('value')
+
+    def wait_for(self, expression, timeout=10):
+        deadline = time.time() + timeout
+        while True:
+            value = self.evaluate(expression)
+            if value:
+                return value
+            if time.time() > deadline:
+                raise BrowserError('waited %g s for %s' % (timeout, expression))
+            time.sleep(0.05)
+
+    def screenshot(self):
+        return base64.b64decode(self.send('Page.captureScreenshot', format='png')['data'])
+
+    # --- the keyboard and mouse --------------------------------------------
+    MODIFIERS = {'Alt': 1, 'Control': 2, 'Meta': 4, 'Shift': 8}
+
+    def key_event(self, kind, key, code, vk, modifiers=0, text=None):
+        params = dict(type=kind, key=key, code=code, windowsVirtualKeyCode=vk,
+                      nativeVirtualKeyCode=vk, modifiers=modifiers)
+        if text is not None and kind == 'keyDown':
+            params['text'] = text
+            params['unmodifiedText'] = text
+        self.send('Input.dispatchKeyEvent', **params)
+
+    def press(self, key, code, vk, modifiers=0, text=None):
+        self.key_event('keyDown' if text is not None else 'rawKeyDown', key, code, vk, modifiers, text)
+        self.key_event('keyUp', key, code, vk, modifiers)
+
+    def press_letter(self, letter='k'):
+        self.press(letter, 'Key' + letter.upper(), ord(letter.upper()), text=letter)
+
+    def click(self, x, y):
+        for kind in ('mousePressed', 'mouseReleased'):
+            self.send('Input.dispatchMouseEvent', type=kind, x=x, y=y, button='left', clickCount=1)
