@@ -117,7 +117,11 @@ def picture_problems(png):
     awk = subprocess.run(['awk', '-v', 'W=%d' % width, '-v', 'H=%d' % height, '-f',
                           os.path.join(root, 'tests', 'whole', 'picture.awk')],
                          input=od.stdout, stdout=subprocess.PIPE)
-    return '' if awk.returncode == 0 else awk.stdout.decode().strip() or 'picture.awk failed'
+    if awk.returncode == 0:
+        return ''
+    lines = awk.stdout.decode().strip().split('\n')
+    more = ' (and %d more)' % (len(lines) - 5) if len(lines) > 5 else ''
+    return '; '.join(lines[:5]) + more or 'picture.awk failed'
 
 
 def screen_rows_drawn(b, png, rows):
