@@ -6,13 +6,15 @@ through the DevTools protocol (browser.py).
 
 CASE is one of the names in CASES below. The page is build-web/index.html
 (MORVENTIL_WEB_BUILD names another folder); the dump case compares with the
-desktop's morventil-dump (MORVENTIL_HOST_DUMP, default build/morventil-dump).
+desktop's morventil-dump (MORVENTIL_HOST_DUMP, default build/morventil-dump);
+the start screen must warn with the build's MORVENTIL_FLASH_FIGURE.
 Every case also fails on any error in the browser's console. Exit status 0
 when the case passes, 1 when it fails, 77 (skipped) without chromium or
 python3-websocket.
 """
 import base64
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,6 +26,8 @@ root = os.path.dirname(os.path.dirname(here))
 build = os.environ.get('MORVENTIL_WEB_BUILD', os.path.join(root, 'build-web'))
 page_url = 'file://' + os.path.join(build, 'index.html')
 font = open(os.path.join(root, 'platform', 'emulated', 'bios-font-8x16.bin'), 'rb').read()
+flash_figure = os.environ.get('MORVENTIL_FLASH_FIGURE') or re.search(
+    r'set\(MORVENTIL_FLASH_FIGURE "([^"]*)"\)', open(os.path.join(root, 'CMakeLists.txt')).read()).group(1)
 
 try:
     from browser import Browser, BrowserError
@@ -60,8 +64,8 @@ def text_screen(b):
 def start_screen_is_up(b):
     expect(shown(b, 'start') and not shown(b, 'picture') and not shown(b, 'ended'),
            'the start screen is not the only thing shown')
-    words = b.evaluate("document.getElementById('start').innerText")
-    for wanted in ('MORVENTIL', 'Photosensitivity warning', 'about 25 times a second',
+    words = ' '.join(b.evaluate("document.getElementById('start').innerText").split())
+    for wanted in ('MORVENTIL', 'Photosensitivity warning', 'The picture flashes ' + flash_figure,
                    'Click or press any key to start', 'Full screen'):
         expect(wanted in words, 'the start screen lacks %r' % wanted)
 
