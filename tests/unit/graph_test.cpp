@@ -165,6 +165,9 @@ TEST_F(Graph, InitGraphFailuresLeaveTheTextModeAlone) {
 TEST_F(Graph, InitGraphSetsMode13hAndCloseGraphRestoresTheRecordedMode) {
     Emulated::TheVga().SetMode(0x01);  // 40-column text, not the usual 80
     Emulated::TheVga().VideoMemory[1234] = 77;
+    Emulated::TheVga().TextCells[81] = 0x1F41;  // a blue "A" and the cursor after it
+    Emulated::TheVga().CursorColumn = 2;
+    Emulated::TheVga().CursorRow = 1;
     Start();
     const Emulated::Vga& vga = Emulated::TheVga();
     EXPECT_EQ(vga.Mode, 0x13);
@@ -178,6 +181,10 @@ TEST_F(Graph, InitGraphSetsMode13hAndCloseGraphRestoresTheRecordedMode) {
     for (int x = 0; x < 16; ++x) EXPECT_EQ(Pixel(x, 7), 15) << x;
     CloseGraph();
     EXPECT_EQ(vga.Mode, 0x01);
+    // The text mode comes back blank, light grey on black, the cursor home.
+    for (uint16_t cell : vga.TextCells) ASSERT_EQ(cell, 0x0720);
+    EXPECT_EQ(vga.CursorColumn, 0);
+    EXPECT_EQ(vga.CursorRow, 0);
     // The buffer was given back: graphics start again.
     int16_t driver = Autodetection, mode = 0;
     InitGraph(driver, mode, Str(""));
