@@ -6,6 +6,7 @@ websocket (python3-websocket). It keeps what the page's console reports as
 an error and every exception the page does not catch, in `errors`.
 """
 import base64
+import ctypes
 import json
 import os
 import shutil
@@ -23,6 +24,11 @@ class BrowserError(Exception):
     pass
 
 
+def _end_with_parent():
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, 9)
+
+
 class Browser:
     def __init__(self, width=1280, height=1024):
         self.profile = tempfile.mkdtemp(prefix='morventil-chromium-')
@@ -35,8 +41,11 @@ class Browser:
         if os.geteuid() == 0:
             args.insert(1, '--no-sandbox')  # chromium refuses to run as root otherwise
         self.log = open(os.path.join(self.profile, 'chromium.log'), 'w')
+        # Its own process group, for ending all of it at close; and ended by
+        # the kernel should this script be killed first (a test's timeout).
         self.process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=self.log,
-                                        stderr=self.log, start_new_session=True)
+                                        stderr=self.log, start_new_session=True,
+                                        preexec_fn=_end_with_parent)
         self.errors = []
         self.next_id = 0
         self.socket = None
