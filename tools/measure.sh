@@ -1,30 +1,187 @@
 #!/usr/bin/env bash
-# Whole-process figures of the desktop program under Xvfb: runs it RUNS times
-# (default 5) for SECONDS each (default 10) through morventil-watch and prints
-# the median of each figure.
-#   tools/measure.sh [build/morventil] [SECONDS] [RUNS]
+# Whole-process figures of the desktop program under Xvfb, each run through
+# morventil-watch (start to window, window to picture, CPU of the program and
+# of the X server while animating, wake-ups, peak memory, key to exit), as
+# medians over several runs. The machine is shared and noisy: runs that are
+# compared with each other are interleaved, one of each in turn.
+#
+#   tools/measure.sh [OPTIONS] [PROGRAM [SECONDS [RUNS]]]
+#
+#   (no mode)   the program's figures on one screen (--screen)
+#   --routes    each way of presenting (MORVENTIL_PRESENTER) at each size
+#   --bench     morventil-bench beside PROGRAM on an Xvfb of 3840x2160 (the
+#               arguments after -- go to it)
+#   --compare   the program against DOSBox running the DOS build
+#               (build-dos/MORVENTL.COM) at each size, under the same X server,
+#               and the ratio of the whole costs (program and server together)
+#   --screen WxH     the screen of the plain mode (default 1280x1024)
+#   --sizes "WxH …"  the screens of --routes and --compare
+#   --seconds S      each run (default 10), --runs N (default 5)
+#
+# PROGRAM defaults to build/morventil. The X server is started here, so its
+# CPU is that of the Xvfb process this script started.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-program=${1:-build/morventil}
-seconds=${2:-10}
-runs=${3:-5}
+
+mode=plain
+screen=1280x1024
+sizes=
+seconds=10
+runs=5
+routes="server picture surface renderer"
+positional=()
+bench_args=()
+while (($#)); do
+    case $1 in
+        --routes) mode=routes ;;
+        --compare) mode=compare ;;
+        --bench) mode=bench ;;
+        --) shift; bench_args=("$@"); break ;;
+        --screen) screen=$2; shift ;;
+        --sizes) sizes=$2; shift ;;
+        --seconds) seconds=$2; shift ;;
+        --runs) runs=$2; shift ;;
+        --presenters) routes=$2; shift ;;
+        -h|--help) sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
+        -*) echo "measure.sh: unknown option $1 (--help lists them)" >&2; exit 2 ;;
+        *) positional+=("$1") ;;
+    esac
+    shift
+done
+program=${positional[0]:-build/morventil}
+seconds=${positional[1]:-$seconds}
+runs=${positional[2]:-$runs}
 watch=$(dirname "$program")/morventil-watch
-for tool in Xvfb; do command -v "$tool" >/dev/null || { echo "needs $tool" >&2; exit 77; }; done
+for tool in Xvfb "$watch" "$program"; do
+    command -v "$tool" >/dev/null || { echo "measure.sh: needs $tool" >&2; exit 77; }
+done
 
-display=:$((100 + RANDOM % 800))
-Xvfb "$display" -screen 0 "${SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null' EXIT
-sleep 1
+work=$(mktemp -d)
+xvfb=
+stop_x() {
+    [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    xvfb=
+    return 0
+}
+trap 'stop_x; rm -rf "$work"' EXIT
 
-results=$(mktemp)
-for _ in $(seq "$runs"); do DISPLAY=$display "$watch" "$program" "$seconds" >>"$results"; done
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-printf '%s runs of %s s on %s, medians:\n' "$runs" "$seconds" "${SCREEN:-1280x1024x24}"
-printf '  start to window       %s ms\n' "$(cut -d' ' -f1 "$results" | median)"
-printf '  window to reveal      %s ms\n' "$(cut -d' ' -f2 "$results" | median)"
-printf '  CPU per wall second   %s %% (whole process, start-up included)\n' "$(cut -d' ' -f3 "$results" | median)"
-printf '  CPU while animating   %s %%\n' "$(cut -d' ' -f6 "$results" | median)"
-printf '  peak memory           %s KiB\n' "$(cut -d' ' -f4 "$results" | median)"
-printf '  key to exit           %s ms\n' "$(cut -d' ' -f5 "$results" | median)"
-rm -f "$results"
+# Starts Xvfb with a screen of $1 (WxH) on a free display; sets DISPLAY and xvfb.
+start_x() {
+    local n i
+    for ((i = 0; i < 20; i++)); do
+        n=$((100 + RANDOM % 800))
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || break
+    done
+    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=:$n
+    for ((i = 0; i < 100; i++)); do
+        [[ -e /tmp/.X11-unix/X$n ]] && return 0
+        sleep 0.05
+    done
+    echo "measure.sh: Xvfb would not start on :$n" >&2
+    exit 1
+}
+
+# One run; appends the watch's line to the file $1. The rest is the command.
+run() {
+    local into=$1
+    shift
+    "$watch" --server "$xvfb" "$seconds" "$@" >>"$into" ||
+        echo "measure.sh: a run of $* did not end cleanly: $(tail -1 "$into")" >&2
+}
+
+# The median of field $2 of the file $1.
+median() {
+    cut -d' ' -f"$2" "$1" | sort -n |
+        awk '{v[NR] = $1} END {if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+# The median of the sum of fields 6 (program) and 7 (server), the whole cost.
+median_sum() {
+    awk '{print $6 + $7}' "$1" | sort -n |
+        awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+
+case $mode in
+bench)
+    start_x 3840x2160
+    "$(dirname "$program")/morventil-bench" "${bench_args[@]}"
+    ;;
+plain)
+    start_x "$screen"
+    for ((i = 0; i < runs; i++)); do run "$work/runs" "$program"; done
+    printf '%s runs of %s s on Xvfb %sx24, medians:\n' "$runs" "$seconds" "$screen"
+    printf '  start to window            %s ms\n' "$(median "$work/runs" 1)"
+    printf '  window to picture          %s ms\n' "$(median "$work/runs" 2)"
+    printf '  CPU while animating        %s %% (the program), %s %% (the X server), %s %% together\n' \
+        "$(median "$work/runs" 6)" "$(median "$work/runs" 7)" "$(median_sum "$work/runs")"
+    printf '  CPU per wall second        %s %% (the program, start-up and exit included)\n' "$(median "$work/runs" 3)"
+    printf '  wake-ups while animating   %s a second\n' "$(median "$work/runs" 8)"
+    printf '  peak memory                %s KiB\n' "$(median "$work/runs" 4)"
+    printf '  key to exit                %s ms\n' "$(median "$work/runs" 5)"
+    ;;
+routes)
+    sizes=${sizes:-640x480 1280x960 1920x1080 2560x1440 3840x2160}
+    printf 'Each way of presenting, %s interleaved runs of %s s each, medians (CPU while animating, one core = 100 %%):\n' \
+        "$runs" "$seconds"
+    printf '| screen | route | program | X server | together | wake-ups/s | peak memory |\n|---|---|---|---|---|---|---|\n'
+    for size in $sizes; do
+        start_x "$size"
+        for ((i = 0; i < runs; i++)); do
+            for route in $routes; do MORVENTIL_PRESENTER=$route run "$work/$size-$route" "$program"; done
+        done
+        stop_x
+        for route in $routes; do
+            f=$work/$size-$route
+            printf '| %s | %s | %s %% | %s %% | %s %% | %s | %s MiB |\n' "$size" "$route" "$(median "$f" 6)" \
+                "$(median "$f" 7)" "$(median_sum "$f")" "$(median "$f" 8)" \
+                "$(awk '{print $4}' "$f" | sort -n | awk '{v[NR] = $1} END {printf "%.1f", v[int((NR + 1) / 2)] / 1024}')"
+        done
+    done
+    ;;
+compare)
+    sizes=${sizes:-1280x960 1920x1080 3840x2160}
+    command -v dosbox >/dev/null || { echo "measure.sh: needs dosbox" >&2; exit 77; }
+    com=${MORVENTIL_COM:-build-dos/MORVENTL.COM}
+    [[ -f $com ]] || { echo "measure.sh: no $com (cmake --preset dos && cmake --build --preset dos)" >&2; exit 77; }
+    mkdir -p "$work/c" "$work/home"
+    cp "$com" "$work/c/MORVENTL.COM"
+    cat >"$work/dosbox.conf" <<EOF
+[sdl]
+fullscreen=true
+fullresolution=desktop
+output=surface
+[dosbox]
+machine=vgaonly
+[cpu]
+cycles=auto
+[mixer]
+nosound=true
+[midi]
+mpu401=none
+mididevice=none
+[autoexec]
+mount c "$work/c"
+c:
+MORVENTL.COM
+exit
+EOF
+    printf 'The program against DOSBox 0.74 (machine=vgaonly, fullscreen, output=surface, cycles=auto) under the\n'
+    printf 'same Xvfb, %s interleaved runs of %s s each, medians (CPU while animating, one core = 100 %%):\n' "$runs" "$seconds"
+    printf '| screen | program | its X server | sum | DOSBox | its X server | sum | ratio of sums |\n|---|---|---|---|---|---|---|---|\n'
+    for size in $sizes; do
+        start_x "$size"
+        for ((i = 0; i < runs; i++)); do
+            run "$work/$size-program" "$program"
+            HOME=$work/home SDL_AUDIODRIVER=dummy run "$work/$size-dosbox" dosbox -conf "$work/dosbox.conf" -noconsole
+        done
+        stop_x
+        p=$(median_sum "$work/$size-program")
+        d=$(median_sum "$work/$size-dosbox")
+        printf '| %s | %s %% | %s %% | %s %% | %s %% | %s %% | %s %% | %s |\n' "$size" \
+            "$(median "$work/$size-program" 6)" "$(median "$work/$size-program" 7)" "$p" \
+            "$(median "$work/$size-dosbox" 6)" "$(median "$work/$size-dosbox" 7)" "$d" \
+            "$(awk -v p="$p" -v d="$d" 'BEGIN {printf "%.2f", (d > 0 ? p / d : 0)}')"
+    done
+    ;;
+esac

@@ -1,36 +1,52 @@
-// morventil-watch: the desktop program as a user meets it, timed from the
-// outside on an X display.
+// morventil-watch: a full-screen program as a user meets it, timed from the
+// outside on an X display: the desktop program, or DOSBox running the DOS one.
 //
-//   morventil-watch PROGRAM SECONDS
+//   morventil-watch [--server PID] SECONDS PROGRAM [ARGUMENT...]
 //
 // Starts PROGRAM, watches the screen until its window is mapped and then
-// until the picture is revealed (the first pixel of the outermost bar that
-// is not black), lets it animate until SECONDS after the start, presses a
-// key through the XTest extension and waits for the process to end. Prints one line:
+// until the picture is revealed (the screen's middle column shows the nested
+// frames: at least RevealColours colours other than black, which no text
+// screen has), lets it animate until SECONDS after the start, presses a key
+// through the XTest extension and waits for the process to end. Prints one
+// line:
 //   window_ms reveal_ms cpu_percent peak_kib key_to_exit_ms animating_cpu_percent
+//   server_cpu_percent wakeups_per_second
 // window_ms from the start to the window, reveal_ms from the window to the
 // revealed picture, cpu_percent the process's CPU time over its wall time
 // (start-up and exit included), peak_kib its peak resident memory,
-// key_to_exit_ms from the key press (sent through the XTest extension) to the
-// process's end, animating_cpu_percent its CPU time over wall time from one
-// second after the reveal to the key (the animation alone).
+// key_to_exit_ms from the key press to the process's end. The last three
+// cover the animation alone, from one second after the reveal to the key:
+// animating_cpu_percent the process's CPU time over wall time, the X
+// server's the same (the server is the process at the other end of this
+// tool's connection, or PID), and how often the process's threads woke from
+// a wait (voluntary context switches) per second.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include <set>
 
 #include "platform/host/descriptors.h"
 
 extern char** environ;
 
 namespace {
+
+// The nested frames show 21 colours down the middle of the screen; a text
+// screen, DOSBox's included, a handful.
+constexpr size_t RevealColours = 8;
 
 double NowMs() {
     timespec t;
@@ -52,26 +68,63 @@ bool WindowShown(Display* display, Window root) {
     return shown;
 }
 
-unsigned long PixelAt(Display* display, Window root, int x, int y) {
-    XImage* image = XGetImage(display, root, x, y, 1, 1, AllPlanes, ZPixmap);
+// How many colours other than black the screen's middle column shows.
+size_t ColoursDownTheMiddle(Display* display, Window root, int width, int height) {
+    XImage* image = XGetImage(display, root, width / 2, 0, 1, height, AllPlanes, ZPixmap);
     if (image == nullptr) return 0;
-    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    std::set<unsigned long> colours;
+    for (int y = 0; y < height; ++y) {
+        const unsigned long pixel = XGetPixel(image, 0, y) & 0xFFFFFF;
+        if (pixel != 0) colours.insert(pixel);
+    }
     XDestroyImage(image);
-    return pixel;
+    return colours.size();
 }
 
-// The CPU time the process has used so far, in milliseconds.
+// Fields 14 and 15 (utime, stime) of /proc/PID/stat, after the command's
+// name in parentheses, in milliseconds.
 double CpuMs(pid_t pid) {
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
     FILE* f = fopen(path, "r");
     if (f == nullptr) return 0;
     unsigned long user = 0, system = 0;
-    // Fields 14 and 15 (utime, stime) after the command's name in parentheses.
     const int got = fscanf(f, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
                            &user, &system);
     fclose(f);
     return got == 2 ? (user + system) * 1e3 / sysconf(_SC_CLK_TCK) : 0;
+}
+
+// The process's waits that ended so far: the voluntary context switches of
+// all its threads.
+long Wakeups(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
+    DIR* tasks = opendir(path);
+    if (tasks == nullptr) return 0;
+    long total = 0;
+    while (const dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        char status[96];
+        snprintf(status, sizeof status, "%s/%s/status", path, task->d_name);
+        FILE* f = fopen(status, "r");
+        if (f == nullptr) continue;
+        char line[128];
+        long n = 0;
+        while (fgets(line, sizeof line, f))
+            if (sscanf(line, "voluntary_ctxt_switches: %ld", &n) == 1) total += n;
+        fclose(f);
+    }
+    closedir(tasks);
+    return total;
+}
+
+// The X server at the other end of this connection (a local one).
+pid_t ServerOf(Display* display) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(display), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
+    return peer.pid;
 }
 
 void Pause() {
@@ -79,49 +132,66 @@ void Pause() {
     nanosleep(&t, nullptr);
 }
 
+int Usage() {
+    fprintf(stderr, "usage: morventil-watch [--server PID] SECONDS PROGRAM [ARGUMENT...]\n");
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // The figures go to standard output, which the display connection may not take.
     Host::OpenStandardDescriptors();
-    if (argc != 3) {
-        fprintf(stderr, "usage: morventil-watch PROGRAM SECONDS\n");
-        return 2;
+    int first = 1;
+    pid_t server = 0;
+    if (argc > 2 && strcmp(argv[1], "--server") == 0) {
+        server = atoi(argv[2]);
+        first = 3;
     }
-    const double seconds = atof(argv[2]);
+    if (argc - first < 2) return Usage();
+    const double seconds = atof(argv[first]);
+    if (seconds <= 0) return Usage();
+    char** const program = argv + first + 1;
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         fprintf(stderr, "morventil-watch: no X display\n");
         return 2;
     }
+    if (server == 0) server = ServerOf(display);
     const Window root = DefaultRootWindow(display);
     const int width = DisplayWidth(display, DefaultScreen(display));
     const int height = DisplayHeight(display, DefaultScreen(display));
-    // Inside the outermost bar: the top of the 4:3 picture, half way across.
-    const int pictureHeight = width * 3 > height * 4 ? height : width * 3 / 4;
-    const int sampleX = width / 2, sampleY = (height - pictureHeight) / 2 + pictureHeight / 100;
 
     const double start = NowMs();
+    // The report is this tool's standard output; the program's goes nowhere.
+    posix_spawn_file_actions_t quiet;
+    posix_spawn_file_actions_init(&quiet);
+    posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child;
-    char* const childArgv[] = {argv[1], nullptr};
-    if (posix_spawn(&child, argv[1], nullptr, nullptr, childArgv, environ) != 0) {
-        perror("morventil-watch");
+    const int spawned = posix_spawnp(&child, program[0], &quiet, nullptr, program, environ);
+    posix_spawn_file_actions_destroy(&quiet);
+    if (spawned != 0) {
+        fprintf(stderr, "morventil-watch: cannot start %s: %s\n", program[0], strerror(spawned));
         return 2;
     }
     double window = -1, reveal = -1;
-    while (window < 0 && NowMs() - start < 5000) {
+    while (window < 0 && NowMs() - start < 10000) {
         if (WindowShown(display, root)) window = NowMs();
         else Pause();
     }
-    while (window >= 0 && reveal < 0 && NowMs() - start < 5000) {
-        if (PixelAt(display, root, sampleX, sampleY) != 0) reveal = NowMs();
+    while (window >= 0 && reveal < 0 && NowMs() - start < 10000) {
+        if (ColoursDownTheMiddle(display, root, width, height) >= RevealColours) reveal = NowMs();
         else Pause();
     }
     while (NowMs() - (reveal >= 0 ? reveal : start) < 1000) usleep(10000);
     const double animatingFrom = NowMs();
-    const double animatingCpuFrom = CpuMs(child);
+    const double cpuFrom = CpuMs(child), serverFrom = server ? CpuMs(server) : 0;
+    const long wakeupsFrom = Wakeups(child);
     while (NowMs() - start < seconds * 1000) usleep(10000);
-    const double animatingCpu = 100 * (CpuMs(child) - animatingCpuFrom) / (NowMs() - animatingFrom);
+    const double animating = NowMs() - animatingFrom;
+    const double animatingCpu = 100 * (CpuMs(child) - cpuFrom) / animating;
+    const double serverCpu = server ? 100 * (CpuMs(server) - serverFrom) / animating : -1;
+    const double wakeups = (Wakeups(child) - wakeupsFrom) * 1000 / animating;
 
     const KeyCode space = XKeysymToKeycode(display, XK_space);
     const double key = NowMs();
@@ -135,7 +205,7 @@ int main(int argc, char** argv) {
 
     const double cpu = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
                        usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
-    printf("%.1f %.1f %.2f %ld %.1f %.2f\n", window - start, reveal - window,
-           100 * cpu / (end - start), usage.ru_maxrss, end - key, animatingCpu);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
+    printf("%.1f %.1f %.2f %ld %.1f %.2f %.2f %.0f\n", window - start, reveal - window,
+           100 * cpu / (end - start), usage.ru_maxrss, end - key, animatingCpu, serverCpu, wakeups);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && reveal >= 0 ? 0 : 1;
 }
