@@ -72,23 +72,32 @@ uint32_t Argb(const Rgb6& c) {
 }  // namespace
 
 void Vga::ShowAll() {
-    for (int p = 0; p < 256; ++p) ShownColours[p] = Argb(ColourTable[ShownEntry(static_cast<uint8_t>(p))]);
+    ++Changes;
+    for (int p = 0; p < 256; ++p) {
+        ShownColours[p] = Argb(ColourTable[ShownEntry(static_cast<uint8_t>(p))]);
+        ColourChanged[p] = Changes;
+    }
 }
 
 void Vga::ShowEntry(uint8_t entry) {
     // The pixel values that show this entry: a high half whose register
     // gives its top four bits and a low half whose register gives the rest.
     const uint32_t colour = Argb(ColourTable[entry]);
+    ++Changes;
     for (int high = 0; high < 16; ++high) {
         if ((PaletteRegisters[high] & 15) != entry >> 4) continue;
         for (int low = 0; low < 16; ++low)
-            if ((PaletteRegisters[low] & 15) == (entry & 15)) ShownColours[high << 4 | low] = colour;
+            if ((PaletteRegisters[low] & 15) == (entry & 15)) {
+                ShownColours[high << 4 | low] = colour;
+                ColourChanged[high << 4 | low] = Changes;
+            }
     }
 }
 
 void Vga::SetMode(uint8_t mode) {
     Scan();
     Mode = mode;
+    ModeChanged = ++Changes;
     memset(VideoMemory, 0, sizeof VideoMemory);
     if (mode == 0x13) {
         for (uint8_t i = 0; i < 16; ++i) PaletteRegisters[i] = i;
@@ -142,15 +151,18 @@ void Vga::ScanLines() {
 void Vga::DrawLine(int line, uint32_t* out) {
     // The text screen is the target's own (a terminal, a page), not the beam's: in
     // the text mode the beam draws black lines, with the same timing.
-    if (Mode != 0x13) {
+    const RowRuns* runs = Mode == 0x13 ? &RunsOf(line / 2) : nullptr;
+    // Whoever shows the frames can leave alone a line that shows what it did.
+    if (!Unchanged(line, runs)) LineChanged[line] = Completed + 1;
+    LineDrawn[line] = Changes;
+    if (runs == nullptr) {
         for (int x = 0; x < Width; ++x) out[x] = 0xFF000000u;
         return;
     }
-    const RowRuns& runs = RunsOf(line / 2);
     int x = 0;
-    for (int i = 0; i < runs.Count; ++i) {
-        const uint32_t colour = ShownColours[runs.Value[i]];
-        for (const int end = runs.End[i]; x < end; ++x) out[x] = colour;
+    for (int i = 0; i < runs->Count; ++i) {
+        const uint32_t colour = ShownColours[runs->Value[i]];
+        for (const int end = runs->End[i]; x < end; ++x) out[x] = colour;
     }
 }
 
@@ -165,7 +177,18 @@ const Vga::RowRuns& Vga::RunsOf(int row) {
         runs.End[runs.Count - 1] = static_cast<uint16_t>(x + 1);
     }
     runs.Taken = true;
+    runs.Changed = ++Changes;
     return runs;
+}
+
+bool Vga::Unchanged(int line, const RowRuns* runs) const {
+    const uint64_t drawn = LineDrawn[line];
+    if (drawn == 0 || ModeChanged > drawn) return false;
+    if (runs == nullptr) return true;  // the text mode's black
+    if (runs->Changed > drawn) return false;
+    for (int i = 0; i < runs->Count; ++i)
+        if (ColourChanged[runs->Value[i]] > drawn) return false;
+    return true;
 }
 
 void Vga::RenderScreen(uint32_t* out) const {

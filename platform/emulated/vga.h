@@ -102,6 +102,16 @@ struct Vga {
     // and how many frames it has completed since power-on.
     const uint32_t* CompletedFrame() const { return Frames[Shown]; }
     uint64_t FramesCompleted() const { return Completed; }
+    // For each of the 400 lines, the count of completed frames when the line
+    // last differed from the same line of the frame before: a frame shown
+    // when FramesCompleted() was n shows line l as the last completed frame
+    // does while LinesChanged()[l] <= n.
+    const uint64_t* LinesChanged() const { return LineChanged; }
+    // The dot time by which the beam will have completed its next frame (the
+    // one after CompletedFrame), as it stands after Scan.
+    uint64_t NextFrameDone() const {
+        return LineStart(VisibleLines - 1) + (BeamLine >= VisibleLines ? DotsPerFrame : 0) + 1;
+    }
 
     // The colour-table entry pixel value p shows: each 4-bit half replaced by
     // the low 4 bits of the palette register it selects.
@@ -124,6 +134,16 @@ private:
     uint64_t Completed = 0;
     void ShowAll();
     void ShowEntry(uint8_t entry);
+    // What a line shows depends on the mode, its row of video memory and the
+    // colours of the pixel values in it. Each change of one of them takes
+    // the next count of Changes; a line drawn when Changes stood at n shows
+    // what it showed then for as long as none of its own has a later count.
+    uint64_t Changes = 0;
+    uint64_t ModeChanged = 0;
+    uint64_t ColourChanged[256] = {};
+    uint64_t LineDrawn[VisibleLines] = {};   // Changes when each line was last drawn
+    uint64_t LineChanged[VisibleLines] = {};
+
     // Each row of video memory as runs of one pixel value, for drawing lines
     // a run at a time; checked against video memory before each use.
     struct RowRuns {
@@ -132,8 +152,12 @@ private:
         uint16_t End[Width];    // where each run ends (exclusive)
         uint8_t Value[Width];
         bool Taken = false;
+        uint64_t Changed = 0;  // Changes when the runs were last taken
     };
     const RowRuns& RunsOf(int row);
+    // Whether line, about to be drawn (with runs, or as the text mode's
+    // black), shows what it showed when last drawn.
+    bool Unchanged(int line, const RowRuns* runs) const;
     RowRuns Runs[Height];
     // What each pixel value shows: the colour table through the palette
     // registers, kept up to date by every write to either.

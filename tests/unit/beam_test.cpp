@@ -3,6 +3,7 @@
 // time to a wall clock when asked. The presenter's scaling is checked here too.
 #include <gtest/gtest.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <algorithm>
 #include <vector>
@@ -146,6 +147,83 @@ TEST_F(Beam, TheFirstFrameAfterTheRevealShowsTheWholeScene) {
         for (int x = 0; x < Vga::Width; ++x)
             ASSERT_EQ(Frames[0][line * Vga::Width + x], screen[(line / 2) * Vga::Width + x])
                 << "line " << line << " x " << x;
+}
+
+// Each line tells the last frame that changed it, so that whoever shows the
+// frames can leave the others alone: a line whose count is at most n shows
+// what it showed in frame n, and a line that nothing touched keeps its count.
+TEST_F(Beam, EachLineTellsTheLastFrameThatChangedIt) {
+    struct Kept {
+        uint64_t Number;
+        std::vector<uint64_t> Changed;
+    };
+    static std::vector<Kept> kept;
+    kept.clear();
+    Emulated::TheVga().OnFrame = [](const Vga& vga, const uint32_t* frame) {
+        KeepFrame(vga, frame);
+        kept.push_back({vga.FramesCompleted(), {vga.LinesChanged(), vga.LinesChanged() + Emulated::VisibleLines}});
+    };
+    Vga& vga = Emulated::TheVga();
+    vga.PortWriteDots = 0;
+    vga.SetMode(0x13);
+    auto fillRows = [&](int first, int last, uint8_t value) {
+        vga.Scan();
+        memset(vga.VideoMemory + first * Vga::Width, value, static_cast<size_t>(last - first + 1) * Vga::Width);
+    };
+    fillRows(0, 199, 1);
+    fillRows(50, 59, 200);
+    struct Step {
+        const char* what;
+        void (*change)(Vga& vga);
+        int first, last;  // the lines it changes (none: first > last)
+    };
+    const Step steps[] = {
+        {"nothing", [](Vga&) {}, 0, -1},
+        {"a colour only rows 50..59 show", [](Vga& v) { v.WriteColourEntry(200, 63, 0, 0); }, 100, 119},
+        {"a colour no row shows", [](Vga& v) { v.WriteColourEntry(7, 63, 0, 0); }, 0, -1},
+        {"a pixel in row 120", [](Vga& v) { v.VideoMemory[120 * Vga::Width + 10] = 9; }, 240, 241},
+        {"a pixel rewritten as it was", [](Vga& v) { v.VideoMemory[130 * Vga::Width + 10] = 1; }, 0, -1},
+        {"a palette register that value 1 goes through", [](Vga& v) { v.WritePaletteRegister(1, 4); }, 0, 399},
+        {"the text mode", [](Vga& v) { v.SetMode(0x03); }, 0, 399},
+        {"nothing, in the text mode", [](Vga&) {}, 0, -1},
+    };
+    FinishFrame();  // the scene: every line new
+    ASSERT_EQ(kept.size(), 1u);
+    for (uint64_t changed : kept[0].Changed) ASSERT_EQ(changed, kept[0].Number);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        vga.Scan();
+        step.change(vga);
+        FinishFrame();
+        ASSERT_GE(kept.size(), 2u);
+        const Kept& now = kept.back();
+        const uint64_t before = kept[kept.size() - 2].Number;
+        for (int line = 0; line < Emulated::VisibleLines; ++line) {
+            const bool expected = line >= step.first && line <= step.last;
+            ASSERT_EQ(now.Changed[static_cast<size_t>(line)] > before, expected) << "line " << line;
+        }
+    }
+    // While the palette moves, the counts never hide a change, against the
+    // frame before and the one before that.
+    vga.SetMode(0x13);
+    fillRows(0, 199, 1);
+    fillRows(50, 59, 75);
+    vga.PortWriteDots = Emulated::PortWriteDotsOf1991;
+    const size_t from = kept.size();
+    for (int i = 0; i < 2000; ++i) {  // some 6 frames
+        vga.Elapse(4 * vga.PortWriteDots);
+        vga.WriteColourEntry(static_cast<int16_t>(i % 3 == 0 ? 75 : 1), static_cast<int16_t>(i / 7), 0, 0);
+        if (i % 301 == 0) fillRows(100 + i / 301, 100 + i / 301, 75);
+    }
+    ASSERT_GE(kept.size() - from, 4u);
+    for (size_t k = from + 2; k < kept.size(); ++k)
+        for (size_t back = 1; back <= 2; ++back)
+            for (int line = 0; line < Emulated::VisibleLines; ++line) {
+                if (kept[k].Changed[static_cast<size_t>(line)] > kept[k - back].Number) continue;
+                ASSERT_TRUE(std::equal(Frames[k].begin() + line * Vga::Width, Frames[k].begin() + (line + 1) * Vga::Width,
+                                       Frames[k - back].begin() + line * Vga::Width))
+                    << "frame " << k << " line " << line << " changed, its count says not";
+            }
 }
 
 // Paced to a scripted wall clock that moves only when the pacing sleeps or
