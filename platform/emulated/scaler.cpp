@@ -64,11 +64,25 @@ void Scaler::Resize(int width, int height) {
     height = std::max(height, 1);
     if (width == Width() && height == Height()) return;
     Columns = Taps(FrameWidth, width);
-    Rows = Taps(FrameLines, height);
+    Lines = Taps(FrameLines, height);
     RepeatX = width % FrameWidth == 0 ? width / FrameWidth : 0;
+    // The columns go pixel by pixel: those of x alone, then those that blend
+    // x with x + 1.
+    int o = 0;
+    for (int x = 0; x < FrameWidth; ++x) {
+        PureStart[x] = static_cast<uint16_t>(o);
+        while (o < width && Columns[o].A == x && Columns[o].Weight == 0) ++o;
+        BlendStart[x] = static_cast<uint16_t>(o);
+        while (o < width && Columns[o].A == x) ++o;
+    }
+    PureStart[FrameWidth] = static_cast<uint16_t>(width);
 }
 
 void Scaler::Expand(const uint32_t* line, uint32_t* out) const {
+    // A run of one colour across the line fills the columns that show its
+    // pixels, and the blends between two of them, at once; only the columns
+    // between two runs blend two colours. The result is the same as taking
+    // each column's two pixels.
     switch (RepeatX) {
         case 0: break;
         case 1: memcpy(out, line, FrameWidth * sizeof *line); return;
@@ -77,44 +91,101 @@ void Scaler::Expand(const uint32_t* line, uint32_t* out) const {
         case 4: Repeat<4>(line, out); return;
         case 5: Repeat<5>(line, out); return;
         case 6: Repeat<6>(line, out); return;
+        case 7: Repeat<7>(line, out); return;
+        case 8: Repeat<8>(line, out); return;
+        case 9: Repeat<9>(line, out); return;
         default: {
-            const int k = RepeatX;
             for (int x = 0; x < FrameWidth; ++x)
-                for (int i = 0; i < k; ++i) *out++ = line[x];
+                for (int i = 0; i < RepeatX; ++i) *out++ = line[x];
             return;
         }
     }
-    for (const Tap& t : Columns)
-        *out++ = t.Weight == 0 ? line[t.A] : Blend(line[t.A], line[t.B], t.Weight);
+    int o = 0;
+    for (int x = 0; x < FrameWidth;) {
+        const uint32_t colour = line[x];
+        // The run's end, looked for four pixels at a time.
+        const uint64_t two = uint64_t{colour} << 32 | colour;
+        int end = x + 1;
+        for (; end + 4 <= FrameWidth; end += 4) {
+            uint64_t first, second;
+            memcpy(&first, line + end, sizeof first);
+            memcpy(&second, line + end + 2, sizeof second);
+            if (first != two || second != two) break;
+        }
+        while (end < FrameWidth && line[end] == colour) ++end;
+        const int pure = BlendStart[end - 1];
+        std::fill(out + o, out + pure, colour);
+        o = pure;
+        if (end < FrameWidth) {
+            const uint32_t next = line[end];
+            for (const int until = PureStart[end]; o < until; ++o)
+                out[o] = Blend(colour, next, Columns[static_cast<size_t>(o)].Weight);
+        }
+        x = end;
+    }
 }
 
-void Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch) {
+Scaler::Rows Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch, const bool* changed, RowCopy copy) {
     const size_t rowBytes = static_cast<size_t>(Width()) * sizeof(uint32_t);
     const size_t lineBytes = FrameWidth * sizeof(uint32_t);
-    const uint32_t* expanded = nullptr;      // the output row holding the line last widened
+    // Rows are made straight in out and repeated from there; with a copy of
+    // the caller's, in rows of the scaler's own, which it copies out.
+    if (copy != nullptr) {
+        Row.resize(static_cast<size_t>(Width()));
+        MixedRow.resize(static_cast<size_t>(Width()));
+    }
+    const uint32_t* expanded = nullptr;      // a row holding the line last widened
     const uint32_t* expandedFrom = nullptr;  // that line in the frame
-    for (const Tap& r : Rows) {
+    Rows drawn{Height(), -1};
+    for (int row = 0; row < Height(); ++row, out += pitch) {
+        const Tap& r = Lines[static_cast<size_t>(row)];
         const uint32_t* a = frame + r.A * FrameWidth;
         const uint32_t* b = frame + r.B * FrameWidth;
+        if (changed != nullptr && !changed[r.A] && (r.Weight == 0 || !changed[r.B])) {
+            // Still as drawn last time, and a row of one line to repeat from.
+            if (copy == nullptr && r.Weight == 0) {
+                expanded = out;
+                expandedFrom = a;
+            }
+            continue;
+        }
+        drawn.First = std::min(drawn.First, row);
+        drawn.Last = row;
         if (r.Weight != 0 && memcmp(a, b, lineBytes) != 0) {
             // Between two different lines: blended at the frame's width, then
             // widened; widening is itself a blend, so the order does not matter.
             BlendLines(a, b, r.Weight, Mixed);
-            Expand(Mixed, out);
-        } else if (a != expandedFrom &&
-                   (expanded == nullptr || memcmp(expandedFrom, a, lineBytes) != 0)) {
-            // A line not shown yet: widened straight into its row.
-            Expand(a, out);
-            expanded = out;
+            uint32_t* place = copy != nullptr ? MixedRow.data() : out;
+            Expand(Mixed, place);
+            if (copy != nullptr) copy(out, place, Width());
+        } else if (a != expandedFrom && (expanded == nullptr || memcmp(expandedFrom, a, lineBytes) != 0)) {
+            // A line not shown yet: widened into its row (a whole line wide
+            // is the line itself).
+            if (copy == nullptr) {
+                Expand(a, out);
+                expanded = out;
+            } else {
+                if (RepeatX == 1) {
+                    expanded = a;
+                } else {
+                    Expand(a, Row.data());
+                    expanded = Row.data();
+                }
+                copy(out, expanded, Width());
+            }
             expandedFrom = a;
         } else {
             // The line of a row above, most often the one just before (each
             // row of the screen is two lines): copied from there.
-            memcpy(out, expanded, rowBytes);
+            if (copy != nullptr) {
+                copy(out, expanded, Width());
+            } else {
+                memcpy(out, expanded, rowBytes);
+            }
             expandedFrom = a;
         }
-        out += pitch;
     }
+    return drawn;
 }
 
 PictureRect FitPicture(int width, int height) {

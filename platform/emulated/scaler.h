@@ -18,11 +18,27 @@ public:
     // The picture's size in display pixels, at least 1 by 1.
     void Resize(int width, int height);
     int Width() const { return static_cast<int>(Columns.size()); }
-    int Height() const { return static_cast<int>(Rows.size()); }
+    int Height() const { return static_cast<int>(Lines.size()); }
+
+    // The rows of the picture that a Draw wrote: First to Last, none when
+    // First > Last.
+    struct Rows {
+        int First, Last;
+        bool Empty() const { return First > Last; }
+    };
+
+    // How a finished row goes into the output: copied, unless the caller
+    // has a better way for its memory (stores that bypass this processor's
+    // cache, for memory that another process reads and this one never does).
+    using RowCopy = void (*)(uint32_t* to, const uint32_t* from, int pixels);
 
     // Draws frame (FrameLines lines of FrameWidth pixels, 0xFFRRGGBB) into
-    // out, Width() x Height() pixels, rows pitch pixels apart.
-    void Draw(const uint32_t* frame, uint32_t* out, int pitch);
+    // out, Width() x Height() pixels, rows pitch pixels apart. With changed
+    // (one flag a line of the frame), a row made only of lines that did not
+    // change is left alone: out must still hold it from the Draw before.
+    // Each row is made here and written to out once, through copy.
+    Rows Draw(const uint32_t* frame, uint32_t* out, int pitch, const bool* changed = nullptr,
+              RowCopy copy = nullptr);
 
     // The whole multiple of source that output is first repeated to: the
     // nearest, at least 1.
@@ -38,9 +54,16 @@ private:
     static std::vector<Tap> Taps(int source, int output);
     void Expand(const uint32_t* line, uint32_t* out) const;
 
-    std::vector<Tap> Columns, Rows;
+    std::vector<Tap> Columns, Lines;
     int RepeatX = 0;  // when the width is an exact multiple of 320, that multiple
+    // Across, for each pixel x of a line: the picture's columns that show x
+    // alone start at PureStart[x]; from BlendStart[x] to PureStart[x + 1]
+    // they blend x with x + 1 (PureStart[FrameWidth] is the width).
+    uint16_t PureStart[FrameWidth + 1] = {};
+    uint16_t BlendStart[FrameWidth] = {};
     uint32_t Mixed[FrameWidth];        // two lines blended
+    std::vector<uint32_t> Row;         // a line widened, kept for the rows that repeat it
+    std::vector<uint32_t> MixedRow;    // two lines blended, widened
 };
 
 // The largest 4:3 picture that fits width x height, centred.
