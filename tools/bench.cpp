@@ -5,19 +5,20 @@
 //   Sweep            one sweep of 21 writes; with the 1991 bus time the beam
 //                    also draws the 26 lines it crosses
 //   DrawFrame        the beam drawing one whole 400-line frame of the scene
-//   ScaleFrame       one frame scaled to the 1280x960 picture, in memory
-//   PresentFrame     one frame handed to a window the way the program shows
-//                    it: route:1 scales the rows here (320 wide, into shared
-//                    memory) and the X server widens them (on X11 with RENDER
-//                    and MIT-SHM), route:2 scales the whole picture here onto
-//                    SDL's window surface. shown:0 on a hidden window, what
-//                    this process spends; shown:1 on a shown one, waiting for
-//                    the X server each time, so the server's part is in the
-//                    (wall) time. height:1024 is a 1280x1024 window (1280x960
-//                    picture, widened in one nearest pass), height:1080 a
-//                    1440x1080 one (nearest, then a blend across). SDL's
-//                    offscreen driver, and only the surface, when there is no
-//                    display.
+//   ScaleFrame       one frame scaled to a picture of width x height, in
+//                    memory (320 x 960: the rows alone, as the X server's
+//                    route makes them)
+//   PresentFrame     one frame put whole on a shown window of height x 4/3
+//                    height (a 4:3 picture: a whole multiple across at 960
+//                    and 2160, not at 1080) by each route: 1 the X server
+//                    widens rows made here, 2 the picture made here and
+//                    copied by the X server, 3 SDL's window surface, 4 SDL's
+//                    renderer; the X server waited for each time, so its
+//                    work is in the (real) time and this process's alone in
+//                    the CPU time
+// DISPLAY must name an X server of at least 2880 x 2160 for the presenting
+// cases (tools/measure.sh --bench starts one); a route that cannot be had on
+// the display is skipped.
 //
 // The clock runs free: nothing is paced to wall time.
 #include <SDL.h>
@@ -102,60 +103,68 @@ std::vector<uint32_t> AnimatedFrame() {
 
 void ScaleFrame(benchmark::State& state) {
     const std::vector<uint32_t> frame = AnimatedFrame();
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     Emulated::Scaler scaler;
-    scaler.Resize(1280, 960);
-    std::vector<uint32_t> out(1280 * 960);
+    scaler.Resize(width, height);
+    std::vector<uint32_t> out(static_cast<size_t>(width) * height);
     for (auto _ : state) {
-        scaler.Draw(frame.data(), out.data(), 1280);
+        scaler.Draw(frame.data(), out.data(), width);
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(ScaleFrame);
+BENCHMARK(ScaleFrame)->ArgNames({"width", "height"})->Args({320, 960})->Args({1280, 960})->Args({1440, 1080})->Args({2880, 2160});
 
-// A hidden window stays off the screen, so the X server draws nothing on it;
-// a shown one gets the whole picture, and the loop then waits for the server
-// each time so that its work is timed too (wall time).
+// The presenting cases' windows, each the size of its 4:3 picture: a whole
+// multiple across (1280 x 960, 2880 x 2160) and not (1440 x 1080).
+const std::vector<std::vector<int64_t>> Presenting = {
+    {static_cast<int>(Host::Presenter::Route::Server), static_cast<int>(Host::Presenter::Route::Picture),
+     static_cast<int>(Host::Presenter::Route::Surface), static_cast<int>(Host::Presenter::Route::Renderer)},
+    {960, 1080, 2160}};
+
+// A shown window of height x 4/3 height with the route, on SDL's video.
+struct ShownWindow {
+    SDL_Window* Window = nullptr;
+    Host::Presenter Shows;
+    Display* X = nullptr;
+    bool Open(benchmark::State& state) {
+        const auto route = static_cast<Host::Presenter::Route>(state.range(0));
+        const int height = static_cast<int>(state.range(1));
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            state.SkipWithError(SDL_GetError());
+            return false;
+        }
+        Window = SDL_CreateWindow("bench", 0, 0, height * 4 / 3, height, SDL_WINDOW_BORDERLESS);
+        if (Window == nullptr || !Shows.Attach(Window, route) || Shows.Using() != route) {
+            state.SkipWithError(Window == nullptr ? SDL_GetError() : "the route cannot be had on this display");
+            return false;
+        }
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(Window, &info) && info.subsystem == SDL_SYSWM_X11) X = info.info.x11.display;
+        state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " " + Host::Presenter::Name(route));
+        return true;
+    }
+    ~ShownWindow() {
+        Shows.Attach(nullptr);
+        if (Window != nullptr) SDL_DestroyWindow(Window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+};
+
+// One frame presented whole, the X server waited for each time: the real
+// time is this process's work and the server's, the CPU time this
+// process's alone.
 void PresentFrame(benchmark::State& state) {
     const std::vector<uint32_t> frame = AnimatedFrame();
-    const auto route = static_cast<Host::Presenter::Route>(state.range(0));
-    const bool shown = state.range(1) != 0;
-    const int height = static_cast<int>(state.range(2));
-    const int width = height == 1024 ? 1280 : height * 4 / 3;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        state.SkipWithError(SDL_GetError());
-        return;
-    }
-    SDL_Window* window = SDL_CreateWindow("bench", 0, 0, width, height,
-                                          shown ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_HIDDEN);
-    Host::Presenter presenter;
-    if (window == nullptr || !presenter.Attach(window, route)) {
-        state.SkipWithError(SDL_GetError());
-        if (window != nullptr) SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return;
-    }
-    Display* x = nullptr;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (shown && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) x = info.info.x11.display;
-    const bool server = presenter.Using() == Host::Presenter::Route::XRender;
-    state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + (server ? " xrender" : " surface") +
-                   (x != nullptr ? " shown+sync" : " hidden"));
+    ShownWindow shown;
+    if (!shown.Open(state)) return;
     for (auto _ : state) {
-        presenter.Present(frame.data());
-        if (x != nullptr) XSync(x, False);
+        shown.Shows.Present(frame.data());
+        if (shown.X != nullptr) XSync(shown.X, False);
     }
-    presenter.Attach(nullptr);
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
-BENCHMARK(PresentFrame)
-    ->ArgNames({"route", "shown", "height"})
-    ->ArgsProduct({{static_cast<int>(Host::Presenter::Route::XRender), static_cast<int>(Host::Presenter::Route::Surface)},
-                   {0, 1},
-                   {1024, 1080}})
-    ->UseRealTime();
+BENCHMARK(PresentFrame)->ArgNames({"route", "height"})->ArgsProduct(Presenting)->UseRealTime();
 
 }  // namespace
 

@@ -13,7 +13,8 @@ testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          xvfb xauth xdotool x11-utils imagemagick dosbox
          desktop-file-utils appstream groff-base lintian openbox
          xscreensaver procps
-         emscripten node-acorn chromium python3-websocket)
+         emscripten node-acorn chromium python3-websocket
+         libgl1-mesa-dri)
 
 packages=("${program[@]}")
 case "${1:-}" in

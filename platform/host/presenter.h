@@ -1,28 +1,51 @@
-// The ways of putting the beam's frames on the desktop's SDL2 window.
+// The ways of putting the beam's frames on the desktop's SDL2 window: the
+// 4:3 picture centred, letterboxed in black, scaled crisply (each axis to
+// the nearest whole multiple, then smoothly to the picture's size).
+//
+// Which way costs least, counting the display server's work with this
+// process's (tools/measure.sh --routes, the README's table):
+// - on an X server with a graphics card (DRI3, DRI2 or NVIDIA's GLX) the
+//   server scales (Server);
+// - on one without (Xvfb, a VNC server), where the server's scaling runs on
+//   its processor, this process scales the picture to its full size into
+//   shared memory and the server only copies it (Picture); where the picture
+//   is a whole multiple of 320 wide and large, the server's one nearest pass
+//   costs less than copying, and it scales (Server);
+// - elsewhere (Wayland, KMSDRM) SDL's renderer on a graphics card
+//   (Renderer), else this process scales onto SDL's window surface (Surface).
+// The environment variable MORVENTIL_PRESENTER (server, picture, surface,
+// renderer) names one instead, for measuring them.
+//
+// Nothing is drawn twice: the letterbox only after a resize, an expose or a
+// change of route, and of the picture only the rows whose lines changed
+// since the frame shown before. Everything runs on the thread that owns the
+// window.
 #pragma once
 #include <stdint.h>
 
-#include <vector>
+#include <memory>
 
 #include "platform/emulated/scaler.h"
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace Host {
 
-// Puts the beam's frames on a window: the 4:3 picture centred, letterboxed in
-// black. On X11 with the RENDER and MIT-SHM extensions the rows are scaled
-// here at the frame's width (320 pixels by the picture's height) and the X
-// server widens them; elsewhere (Wayland, KMSDRM, an X server without them)
-// the whole picture is scaled here onto SDL's window surface. Everything runs
-// on the thread that owns the window.
+namespace Routes {
+class Way;
+}
+
 class Presenter {
 public:
     enum class Route {
         Unattached,
-        XRender,  // rows scaled here into shared memory, widened by the X server
-        Surface,  // scaled here, onto SDL's window surface
+        Server,    // X11: rows scaled here at the frame's width, widened by the X server (RENDER)
+        Picture,   // X11: the picture scaled here into shared memory, copied by the X server
+        Surface,   // the picture scaled here onto SDL's window surface
+        Renderer,  // SDL's renderer scales it on the graphics card
     };
+    static const char* Name(Route route);
 
     Presenter();
     ~Presenter();
@@ -30,26 +53,35 @@ public:
     Presenter& operator=(const Presenter&) = delete;
 
     // The window to show on (null: none, releasing what the last one held).
-    // The X server's route is taken where it is there, unless only the
-    // surface is wanted. False when the window can be drawn on neither way.
-    bool Attach(SDL_Window* window, Route wanted = Route::XRender);
-    // Shows a frame of 400 lines of 320 pixels; null shows black.
-    void Present(const uint32_t* frame);
+    // Unattached: the way that costs least there, chosen again when the
+    // window's size changes; another route: that one, where it can be had.
+    // Where a route cannot be had the next one down is taken (Server,
+    // Picture, Surface; Renderer, Surface). False when the window can be
+    // drawn on no way at all.
+    bool Attach(SDL_Window* window, Route wanted = Route::Unattached);
     Route Using() const { return Taken; }
 
+    // Shows a frame of 400 lines of 320 pixels; null shows black. number is
+    // the beam's count of completed frames for it and linesChanged the
+    // beam's record of when each line last changed (Vga::LinesChanged):
+    // with both, only what changed since the frame shown before is drawn.
+    void Present(const uint32_t* frame, uint64_t number = 0, const uint64_t* linesChanged = nullptr);
+    // The window must be drawn again (it was exposed, or resized) though no
+    // new frame has come.
+    bool Stale() const;
+
 private:
-    void PresentOnSurface(const uint32_t* frame);
+    bool Open(Route route);
+    static int Watch(void* presenter, SDL_Event* event);
 
     SDL_Window* Window = nullptr;
     Route Taken = Route::Unattached;
-    // The X server's route: its pictures, pixmaps and shared memory.
-    struct ServerSide;
-    ServerSide* Server;
-    // The surface's route.
-    void* Surface = nullptr;  // the surface the letterbox was cleared on, and its size
-    int SurfaceWidth = 0, SurfaceHeight = 0;
-    Emulated::Scaler Scale;
-    std::vector<uint32_t> Converted;
+    bool Chosen = false;  // the route is the cheapest, chosen again at a new size
+    std::unique_ptr<Routes::Way> Way;
+    int Width = 0, Height = 0;  // the window's size when last shown
+    uint64_t Holds = 0;         // the frame the route's picture holds (0: none)
+    bool Exposed = false;       // the window's contents must be put again
+    bool Changed[Emulated::Scaler::FrameLines];
 };
 
 }  // namespace Host

@@ -1,9 +1,10 @@
-// The window's picture as the X server shows it, read back from the window:
-// both ways of drawing it (rows scaled here and widened by the X server, and
-// the CPU scaler onto SDL's surface) give the CPU scaler's picture, centred
-// and letterboxed, at each window size in turn, one window resized from one
-// to the next.
-// Needs an X display of at least 1920x1200 (tests/window/run.sh starts one).
+// The window's picture as the X server shows it, read back from the window,
+// for each way of drawing it: the CPU scaler's picture, centred and
+// letterboxed, at each window size in turn (one window resized from one to
+// the next); of a frame that changed in a few lines, only those rows drawn
+// again; the letterbox drawn after a resize and an expose, and not with
+// every frame; the way chosen by itself the cheapest for the size.
+// Needs an X display of at least 2560x1600 (tests/window/run.sh starts one).
 #include <gtest/gtest.h>
 // After gtest, whose names Xlib's macros (None, Bool) would otherwise hit.
 #include <SDL.h>
@@ -12,6 +13,7 @@
 #include <X11/Xutil.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/emulated/scaler.h"
@@ -19,66 +21,96 @@
 
 namespace {
 
-using Host::Presenter;
 using Emulated::Scaler;
+using Host::Presenter;
+constexpr int Lines = Scaler::FrameLines;
 
 // Blocks of colour of every size from one pixel to eight, so that both the
-// repeated pixels and the blends between them show.
-std::vector<uint32_t> Pattern() {
-    std::vector<uint32_t> frame(Scaler::FrameWidth * Scaler::FrameLines);
-    for (int y = 0; y < Scaler::FrameLines; ++y)
+// repeated pixels and the blends between them show; shade tells frames apart.
+std::vector<uint32_t> Pattern(int shade = 0) {
+    std::vector<uint32_t> frame(Scaler::FrameWidth * Lines);
+    for (int y = 0; y < Lines; ++y)
         for (int x = 0; x < Scaler::FrameWidth; ++x) {
             const int bx = x / (1 + x % 8 / 2), by = y / (1 + y % 6 / 2);
             frame[y * Scaler::FrameWidth + x] =
-                0xFF000000u | static_cast<uint32_t>((bx * 37 + by * 11) & 0xFF) << 16 |
+                0xFF000000u | static_cast<uint32_t>((bx * 37 + by * 11 + shade) & 0xFF) << 16 |
                 static_cast<uint32_t>((bx * 5 + by * 71) & 0xFF) << 8 | static_cast<uint32_t>((bx ^ by) * 29 & 0xFF);
         }
     return frame;
 }
 
-struct Shown {
-    int Width, Height;
-    std::vector<uint32_t> Pixels;
+// When each line last changed, as the beam counts it: every line in frame 1.
+std::vector<uint64_t> AllNew(uint64_t number) { return std::vector<uint64_t>(Lines, number); }
+
+struct XWindow {
+    Display* X;
+    ::Window Id;
 };
 
-Shown ReadBack(SDL_Window* window) {
+XWindow XOf(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     EXPECT_TRUE(SDL_GetWindowWMInfo(window, &info));
-    Display* x = info.info.x11.display;
-    XSync(x, False);
+    return {info.info.x11.display, info.info.x11.window};
+}
+
+struct Shown {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+    uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+};
+
+Shown ReadBack(SDL_Window* window) {
+    const XWindow w = XOf(window);
+    XSync(w.X, False);
     XWindowAttributes a;
-    XGetWindowAttributes(x, info.info.x11.window, &a);
-    Shown shown{a.width, a.height, {}};
-    XImage* image = XGetImage(x, info.info.x11.window, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    XGetWindowAttributes(w.X, w.Id, &a);
+    Shown shown;
+    XImage* image = XGetImage(w.X, w.Id, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
     if (image == nullptr) return shown;
+    shown.Width = a.width;
+    shown.Height = a.height;
     shown.Pixels.resize(static_cast<size_t>(a.width) * a.height);
     for (int y = 0; y < a.height; ++y)
-        for (int xx = 0; xx < a.width; ++xx)
-            shown.Pixels[static_cast<size_t>(y) * a.width + xx] =
-                static_cast<uint32_t>(XGetPixel(image, xx, y)) | 0xFF000000u;
+        for (int x = 0; x < a.width; ++x)
+            shown.Pixels[static_cast<size_t>(y) * a.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
     XDestroyImage(image);
     return shown;
 }
 
-// Until the X server has the window at its new size and SDL has seen it
-// (its surface follows only then).
-bool Resized(SDL_Window* window, int width, int height, Presenter::Route route) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info)) return false;
+// Until the X server has the window at its new size and SDL has seen it.
+bool Resized(SDL_Window* window, int width, int height) {
     for (int i = 0; i < 200; ++i) {
-        XSync(info.info.x11.display, False);
+        const XWindow w = XOf(window);
+        XSync(w.X, False);
         SDL_PumpEvents();
         XWindowAttributes a;
-        XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &a);
-        const SDL_Surface* surface = route == Presenter::Route::Surface ? SDL_GetWindowSurface(window) : nullptr;
-        if (a.width == width && a.height == height &&
-            (surface == nullptr || (surface->w == width && surface->h == height)))
-            return true;
+        XGetWindowAttributes(w.X, w.Id, &a);
+        int sdlWidth = 0, sdlHeight = 0;
+        SDL_GetWindowSize(window, &sdlWidth, &sdlHeight);
+        if (a.width == width && a.height == height && sdlWidth == width && sdlHeight == height) return true;
         SDL_Delay(5);
     }
     return false;
+}
+
+// The whole window painted white behind the presenter's back.
+void Scribble(SDL_Window* window) {
+    const XWindow w = XOf(window);
+    GC gc = XCreateGC(w.X, w.Id, 0, nullptr);
+    XSetForeground(w.X, gc, WhitePixel(w.X, DefaultScreen(w.X)));
+    XFillRectangle(w.X, w.Id, gc, 0, 0, 10000, 10000);
+    XFreeGC(w.X, gc);
+    XSync(w.X, False);
+}
+
+// The X server tells the window that all of it must be drawn again, and SDL
+// has passed that on.
+void ExposeAll(SDL_Window* window) {
+    const XWindow w = XOf(window);
+    XClearArea(w.X, w.Id, 0, 0, 0, 0, True);
+    XSync(w.X, False);
+    SDL_PumpEvents();
 }
 
 int ChannelDifference(uint32_t a, uint32_t b) {
@@ -88,71 +120,203 @@ int ChannelDifference(uint32_t a, uint32_t b) {
     return most;
 }
 
+// The CPU scaler's picture of frame in a window of width x height: the
+// expected colour of each of its pixels, black in the letterbox.
+struct Expected {
+    int Width, Height;
+    Emulated::PictureRect Area;
+    std::vector<uint32_t> Picture;
+    Expected(const std::vector<uint32_t>& frame, int width, int height)
+        : Width(width), Height(height), Area(Emulated::FitPicture(width, height)) {
+        Scaler scaler;
+        scaler.Resize(Area.Width, Area.Height);
+        Picture.resize(static_cast<size_t>(Area.Width) * Area.Height);
+        scaler.Draw(frame.data(), Picture.data(), Area.Width);
+    }
+    bool Inside(int x, int y) const {
+        return x >= Area.X && x < Area.X + Area.Width && y >= Area.Y && y < Area.Y + Area.Height;
+    }
+    uint32_t At(int x, int y) const {
+        return Inside(x, y) ? Picture[static_cast<size_t>(y - Area.Y) * Area.Width + (x - Area.X)] : 0xFF000000u;
+    }
+};
+
+// How many pixels of the window are off by more than tolerance, and where
+// the first is.
+::testing::AssertionResult Matches(const Shown& shown, int width, int height, int tolerance,
+                                    uint32_t (*expected)(const void*, int, int), const void* context) {
+    if (shown.Width != width || shown.Height != height)
+        return ::testing::AssertionFailure() << "the window is " << shown.Width << "x" << shown.Height;
+    int wrong = 0, worst = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const int d = ChannelDifference(shown.At(x, y), expected(context, x, y));
+            worst = std::max(worst, d);
+            if (d > tolerance && wrong++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+        }
+    if (wrong == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels wrong, worst channel difference " << worst
+                                         << ", first at " << firstX << "," << firstY;
+}
+
+::testing::AssertionResult ShowsPicture(const Shown& shown, const Expected& e, int tolerance) {
+    return Matches(shown, e.Width, e.Height, tolerance,
+                   [](const void* c, int x, int y) { return static_cast<const Expected*>(c)->At(x, y); }, &e);
+}
+
+// SDL's video on the X display, once for all the tests: an X server taking
+// one connection after another at this pace now and then refuses one for a
+// moment (EAGAIN).
+::testing::AssertionResult VideoStarted() {
+    static bool started = false;
+    if (started) return ::testing::AssertionSuccess();
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(0) != 0 || SDL_VideoInit("x11") != 0) return ::testing::AssertionFailure() << SDL_GetError();
+    started = true;
+    return ::testing::AssertionSuccess();
+}
+
 class PresenterTest : public ::testing::TestWithParam<Presenter::Route> {
 protected:
     void SetUp() override {
         if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        ASSERT_EQ(SDL_Init(0), 0);
-        ASSERT_EQ(SDL_VideoInit("x11"), 0) << SDL_GetError();
+        ASSERT_TRUE(VideoStarted());
+        Window = SDL_CreateWindow("presenter", 0, 0, 1920, 1200, SDL_WINDOW_BORDERLESS);
+        ASSERT_NE(Window, nullptr) << SDL_GetError();
     }
-    void TearDown() override { SDL_Quit(); }
+    void TearDown() override {
+        Shows.Attach(nullptr);
+        if (Window != nullptr) SDL_DestroyWindow(Window);
+    }
+    // The route asked for, where it can be had on this display.
+    void AttachAsked() {
+        ASSERT_TRUE(Shows.Attach(Window, GetParam()));
+        if (GetParam() == Presenter::Route::Renderer && Shows.Using() != GetParam())
+            GTEST_SKIP() << "no OpenGL for SDL's renderer on this display";
+        ASSERT_EQ(Shows.Using(), GetParam());
+    }
+    // The X server's bilinear weights have 7 bits, the CPU scaler's 8: where
+    // it blends across, a level or two apart; a renderer's the same.
+    int Tolerance() const {
+        return GetParam() == Presenter::Route::Server || GetParam() == Presenter::Route::Renderer ? 4 : 0;
+    }
+    SDL_Window* Window = nullptr;
+    Presenter Shows;
 };
 
 TEST_P(PresenterTest, ShowsTheScaledPictureLetterboxedAtEachSize) {
-    // The X server's bilinear weights have 7 bits, the CPU scaler's 8: where
-    // it blends across, a level or two apart.
-    const int tolerance = GetParam() == Presenter::Route::XRender ? 4 : 0;
+    AttachAsked();
+    if (IsSkipped()) return;
     const std::vector<uint32_t> frame = Pattern();
-    SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, 1920, 1200, SDL_WINDOW_BORDERLESS);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    Presenter presenter;
-    ASSERT_TRUE(presenter.Attach(window, GetParam()));
-    ASSERT_EQ(presenter.Using(), GetParam());
-    // A whole multiple (1600x1200, ×5 and ×3) with bars at the sides, then
+    // A whole multiple (1600x1200, x5 and x3) with bars at the sides, then
     // taller, smaller and wider windows: the bars move, and whatever the last
     // size left in them must be gone.
     struct Size {
         int Width, Height;
     };
+    uint64_t number = 0;
     for (const Size s : {Size{1920, 1200}, Size{1280, 1024}, Size{1024, 768}, Size{1920, 1080}, Size{333, 250}}) {
         SCOPED_TRACE(::testing::Message() << s.Width << "x" << s.Height);
-        SDL_SetWindowSize(window, s.Width, s.Height);
-        ASSERT_TRUE(Resized(window, s.Width, s.Height, GetParam()));
-        presenter.Present(frame.data());
-        const Shown shown = ReadBack(window);
-        ASSERT_EQ(shown.Width, s.Width);
-        ASSERT_EQ(shown.Height, s.Height);
-        ASSERT_EQ(shown.Pixels.size(), static_cast<size_t>(s.Width) * s.Height);
-
-        const Emulated::PictureRect p = Emulated::FitPicture(s.Width, s.Height);
-        Scaler scaler;
-        scaler.Resize(p.Width, p.Height);
-        std::vector<uint32_t> picture(static_cast<size_t>(p.Width) * p.Height);
-        scaler.Draw(frame.data(), picture.data(), p.Width);
-        int wrong = 0, worst = 0, firstX = -1, firstY = -1;
-        for (int y = 0; y < s.Height; ++y)
-            for (int x = 0; x < s.Width; ++x) {
-                const bool inside = x >= p.X && x < p.X + p.Width && y >= p.Y && y < p.Y + p.Height;
-                const uint32_t expected =
-                    inside ? picture[static_cast<size_t>(y - p.Y) * p.Width + (x - p.X)] : 0xFF000000u;
-                const int d = ChannelDifference(shown.Pixels[static_cast<size_t>(y) * s.Width + x], expected);
-                worst = std::max(worst, d);
-                if (d > tolerance && wrong++ == 0) {
-                    firstX = x;
-                    firstY = y;
-                }
-            }
-        EXPECT_EQ(wrong, 0) << "worst channel difference " << worst << ", first at " << firstX << "," << firstY;
+        SDL_SetWindowSize(Window, s.Width, s.Height);
+        ASSERT_TRUE(Resized(Window, s.Width, s.Height));
+        // The same frame as before, and the beam says so: the new size alone
+        // must have it drawn whole.
+        const std::vector<uint64_t> changed = AllNew(1);
+        Shows.Present(frame.data(), ++number, changed.data());
+        EXPECT_TRUE(ShowsPicture(ReadBack(Window), Expected(frame, s.Width, s.Height), Tolerance()));
     }
-    presenter.Attach(nullptr);
-    SDL_DestroyWindow(window);
+}
+
+// A frame that differs from the one shown in lines 100..119 has only the
+// rows of those lines drawn (the rest of the window, painted over behind
+// the presenter's back, stays as it was), and the letterbox is not drawn
+// with every frame; an expose has the window drawn whole again, letterbox
+// too, though no new frame has come.
+TEST_P(PresenterTest, DrawsOnlyWhatChangedAndTheLetterboxAfterAnExpose) {
+    if (GetParam() == Presenter::Route::Renderer)
+        GTEST_SKIP() << "a renderer draws the whole window with every frame, on the graphics card";
+    AttachAsked();
+    const int width = 1920, height = 1080;
+    SDL_SetWindowSize(Window, width, height);
+    ASSERT_TRUE(Resized(Window, width, height));
+    const std::vector<uint32_t> first = Pattern();
+    std::vector<uint32_t> second = first;
+    const std::vector<uint32_t> other = Pattern(128);
+    std::copy(other.begin() + 100 * Scaler::FrameWidth, other.begin() + 120 * Scaler::FrameWidth,
+              second.begin() + 100 * Scaler::FrameWidth);
+    std::vector<uint64_t> changed = AllNew(1);
+    Shows.Present(first.data(), 1, changed.data());
+    ASSERT_TRUE(ShowsPicture(ReadBack(Window), Expected(first, width, height), Tolerance()));
+
+    Scribble(Window);
+    std::fill(changed.begin() + 100, changed.begin() + 120, 2);
+    Shows.Present(second.data(), 2, changed.data());
+    EXPECT_FALSE(Shows.Stale());
+    // The rows that show lines 100..119 are drawn, the others not; within
+    // two rows of the boundary (rows there blend a changed line with one
+    // that is not) either may stand.
+    const Expected e(second, width, height);
+    const int top = e.Area.Y + 100 * e.Area.Height / Lines, bottom = e.Area.Y + 120 * e.Area.Height / Lines;
+    const Shown scribbled = ReadBack(Window);
+    ASSERT_EQ(scribbled.Width, width);
+    ASSERT_EQ(scribbled.Height, height);
+    int drawnAmiss = 0, leftAmiss = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = scribbled.At(x, y);
+            if (e.Inside(x, y) && y >= top + 2 && y < bottom - 2) {
+                drawnAmiss += ChannelDifference(pixel, e.At(x, y)) > Tolerance();
+            } else if (!e.Inside(x, y) || y < top - 2 || y >= bottom + 2) {
+                leftAmiss += pixel != 0xFFFFFFFFu;
+            }
+        }
+    EXPECT_EQ(drawnAmiss, 0) << "rows that changed not drawn";
+    EXPECT_EQ(leftAmiss, 0) << "rows or the letterbox drawn that did not change";
+
+    ExposeAll(Window);
+    EXPECT_TRUE(Shows.Stale());
+    Shows.Present(second.data(), 3, changed.data());
+    EXPECT_TRUE(ShowsPicture(ReadBack(Window), e, Tolerance())) << "not all drawn again after the expose";
+    EXPECT_FALSE(Shows.Stale());
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, PresenterTest,
-                         ::testing::Values(Presenter::Route::XRender, Presenter::Route::Surface),
-                         [](const auto& info) {
-                             return info.param == Presenter::Route::XRender ? "XRender" : "Surface";
-                         });
+                         ::testing::Values(Presenter::Route::Server, Presenter::Route::Picture,
+                                           Presenter::Route::Surface, Presenter::Route::Renderer),
+                         [](const auto& info) { return std::string(Presenter::Name(info.param)); });
+
+// Left to itself on a server without a graphics card (Xvfb), the presenter
+// takes the cheapest way for each size and changes ways as the window is
+// resized, drawing the new one whole.
+TEST(Presenter, ChoosesTheCheapestWayForTheSize) {
+    if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    ASSERT_TRUE(VideoStarted());
+    unsetenv("MORVENTIL_PRESENTER");
+    SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, 1920, 1080, SDL_WINDOW_BORDERLESS);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    Presenter shows;
+    ASSERT_TRUE(shows.Attach(window));
+    const std::vector<uint32_t> frame = Pattern();
+    const std::vector<uint64_t> changed = AllNew(1);
+    struct Size {
+        int Width, Height;
+        Presenter::Route Way;
+    };
+    uint64_t number = 0;
+    for (const Size s : {Size{1920, 1080, Presenter::Route::Picture}, Size{2560, 1440, Presenter::Route::Server},
+                         Size{1280, 960, Presenter::Route::Picture}}) {
+        SCOPED_TRACE(::testing::Message() << s.Width << "x" << s.Height);
+        SDL_SetWindowSize(window, s.Width, s.Height);
+        ASSERT_TRUE(Resized(window, s.Width, s.Height));
+        shows.Present(frame.data(), ++number, changed.data());
+        EXPECT_EQ(shows.Using(), s.Way) << Presenter::Name(shows.Using());
+        EXPECT_TRUE(ShowsPicture(ReadBack(window), Expected(frame, s.Width, s.Height), 0));
+    }
+    shows.Attach(nullptr);
+    SDL_DestroyWindow(window);
+}
 
 }  // namespace

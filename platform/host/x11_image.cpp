@@ -1,0 +1,148 @@
+#include "platform/host/x11_image.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xutil.h>
+#include <string.h>
+#include <sys/ipc.h>
+
+#include <initializer_list>
+#include <sys/shm.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Host::X11 {
+
+namespace {
+bool ErrorSeen = false;
+int NoteError(Display*, XErrorEvent*) {
+    ErrorSeen = true;
+    return 0;
+}
+}  // namespace
+
+bool WindowOf(SDL_Window* window, Display** x, ::Window* id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *x = info.info.x11.display;
+    *id = info.info.x11.window;
+    return true;
+}
+
+bool ServerHasGraphicsCard(Display* x) {
+    int opcode = 0, event = 0, error = 0;
+    for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
+        if (XQueryExtension(x, name, &opcode, &event, &error)) return true;
+    return false;
+}
+
+void StreamRow(uint32_t* to, const uint32_t* from, int pixels) {
+#if defined(__SSE2__)
+    for (; pixels > 0 && (reinterpret_cast<uintptr_t>(to) & 15) != 0; --pixels) *to++ = *from++;
+    for (; pixels >= 4; pixels -= 4, to += 4, from += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+#endif
+    memcpy(to, from, static_cast<size_t>(pixels) * sizeof *to);
+}
+
+void FinishStreaming() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+void FillLetterbox(Display* x, Drawable window, GC gc, int windowWidth, int windowHeight, int px, int py,
+                   int width, int height) {
+    XRectangle bars[4];
+    int n = 0;
+    auto bar = [&](int bx, int by, int bw, int bh) {
+        if (bw > 0 && bh > 0)
+            bars[n++] = {static_cast<short>(bx), static_cast<short>(by), static_cast<unsigned short>(bw),
+                         static_cast<unsigned short>(bh)};
+    };
+    bar(0, 0, windowWidth, py);
+    bar(0, py + height, windowWidth, windowHeight - py - height);
+    bar(0, py, px, height);
+    bar(px + width, py, windowWidth - px - width, height);
+    XSetForeground(x, gc, BlackPixel(x, DefaultScreen(x)));
+    if (n > 0) XFillRectangles(x, window, gc, bars, n);
+}
+
+bool SharedImage::Create(Display* x, Visual* visual, int width, int height) {
+    Release();
+    X = x;
+    if (!XShmQueryExtension(X)) return false;
+    Segment.shmid = -1;
+    Image = XShmCreateImage(X, visual, 24, ZPixmap, nullptr, &Segment, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height));
+    if (Image == nullptr) return false;
+    // The rows (0xFFRRGGBB in this machine's order) go into the image as they are.
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "rows are drawn in the frame's layout");
+    if (Image->bits_per_pixel != 32 || Image->byte_order != LSBFirst || Image->bytes_per_line != width * 4) {
+        Release();
+        return false;
+    }
+    Segment.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(Image->bytes_per_line) * height, IPC_CREAT | 0600);
+    if (Segment.shmid < 0) {
+        Release();
+        return false;
+    }
+    Segment.shmaddr = Image->data = static_cast<char*>(shmat(Segment.shmid, nullptr, 0));
+    if (Segment.shmaddr == reinterpret_cast<char*>(-1)) {
+        shmctl(Segment.shmid, IPC_RMID, nullptr);
+        Segment.shmaddr = Image->data = nullptr;
+        Release();
+        return false;
+    }
+    Segment.readOnly = True;
+    // Attaching fails on a server that cannot see this machine's memory; the
+    // answer is waited for here.
+    XSync(X, False);
+    ErrorSeen = false;
+    XErrorHandler previous = XSetErrorHandler(NoteError);
+    XShmAttach(X, &Segment);
+    XSync(X, False);
+    XSetErrorHandler(previous);
+    // Marked for removal once the server holds it (or cannot): it goes with
+    // the last detach, even if the process dies.
+    shmctl(Segment.shmid, IPC_RMID, nullptr);
+    Attached = !ErrorSeen;
+    if (!Attached) Release();
+    return Attached;
+}
+
+void SharedImage::Release() {
+    if (Image == nullptr) return;
+    if (Attached) {
+        XShmDetach(X, &Segment);
+        // The server is done with the image once it has handled the detach.
+        XSync(X, False);
+    }
+    if (Segment.shmaddr != nullptr) shmdt(Segment.shmaddr);
+    Image->data = nullptr;
+    XDestroyImage(Image);
+    Image = nullptr;
+    Segment = XShmSegmentInfo{};
+    PutPending = Attached = false;
+}
+
+void SharedImage::WaitUntilFree() {
+    if (!PutPending) return;
+    // The server has read the image once it has handled the put; the
+    // completion event it sends back tells Xlib how far it has got.
+    auto handled = [&] { return static_cast<long>(LastKnownRequestProcessed(X) - PutRequest) >= 0; };
+    if (!handled()) XEventsQueued(X, QueuedAfterReading);
+    if (!handled()) XSync(X, False);
+    PutPending = false;
+}
+
+void SharedImage::Put(Drawable to, GC gc, int first, int last, int x, int y) {
+    PutRequest = NextRequest(X);
+    PutPending = true;
+    XShmPutImage(X, to, gc, Image, 0, first, x, y + first, static_cast<unsigned>(Image->width),
+                 static_cast<unsigned>(last - first + 1), True);
+}
+
+}  // namespace Host::X11
