@@ -16,15 +16,23 @@
 //                    renderer; the X server waited for each time, so its
 //                    work is in the (real) time and this process's alone in
 //                    the CPU time
+//   ShowAnimation    the animation paced to wall time, as the program shows
+//                    it, on the same windows: per frame shown, how often
+//                    the process woke (wakeups), its CPU time and the X
+//                    server's
 // DISPLAY must name an X server of at least 2880 x 2160 for the presenting
 // cases (tools/measure.sh --bench starts one); a route that cannot be had on
 // the display is skipped.
 //
-// The clock runs free: nothing is paced to wall time.
+// The clock runs free, except in ShowAnimation.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
+#include <stdio.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -34,6 +42,7 @@
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/scaler.h"
 #include "platform/host/descriptors.h"
+#include "platform/host/frames.h"
 #include "platform/host/presenter.h"
 #include "platform/runtime.h"
 #include "app/morventil.h"
@@ -43,8 +52,7 @@
 namespace {
 
 // Graphics started on the scripted adapter, the scene drawn and revealed.
-void StartScene(uint32_t portWriteDots) {
-    Emulated::Script script;
+void StartScene(uint32_t portWriteDots, const Emulated::Script& script = {}) {
     Emulated::UseScript(script);
     ReadyGraphics();
     Emulated::TheVga().SetMode(0x03);
@@ -165,6 +173,62 @@ void PresentFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(PresentFrame)->ArgNames({"route", "height"})->ArgsProduct(Presenting)->UseRealTime();
+
+// The X server's CPU time so far, in milliseconds: the process at the other
+// end of the window's connection, when it is on this machine.
+double ServerCpuMs(Display* x) {
+    if (x == nullptr) return 0;
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(x), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(peer.pid));
+    FILE* f = fopen(path, "r");
+    if (f == nullptr) return 0;
+    unsigned long user = 0, system = 0;
+    const int got = fscanf(f, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system);
+    fclose(f);
+    return got == 2 ? (user + system) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK)) : 0;
+}
+
+// The running animation as the program shows it: sweeps at the 1991 bus
+// time, paced to the wall clock, the window served by the pacing as the
+// program's own window is (frames.cpp). One iteration is one frame the
+// window shows, at the display's refresh (60 Hz under Xvfb). Counters, per
+// frame shown: wakeups, how often this process woke from a wait (the
+// voluntary context switches); cpu_ms this process's CPU time (also the CPU
+// column); server_ms the X server's.
+void ShowAnimation(benchmark::State& state) {
+    ShownWindow shown;
+    if (!shown.Open(state)) return;
+    Emulated::Script script;
+    script.PaceToWallTime = true;
+    script.ServeDisplay = true;
+    StartScene(Emulated::PortWriteDotsOf1991, script);
+    Host::ShowOn(shown.Window, &shown.Shows);
+    uint32_t step = 0;
+    auto sweepsUntilShown = [&] {
+        const uint64_t shownBefore = Host::FramesShown();
+        while (Host::FramesShown() == shownBefore) {
+            ++step;
+            SweepPalette(step % 5 < 2, step % 3 == 0, static_cast<uint8_t>(1 + step % 3));
+        }
+    };
+    sweepsUntilShown();  // level with wall time
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const double serverBefore = ServerCpuMs(shown.X);
+    for (auto _ : state) sweepsUntilShown();
+    getrusage(RUSAGE_SELF, &after);
+    const double frames = static_cast<double>(state.iterations());
+    const double cpuMs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec + after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1e3 +
+                         (after.ru_utime.tv_usec - before.ru_utime.tv_usec + after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e3;
+    state.counters["wakeups"] = static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / frames;
+    state.counters["cpu_ms"] = cpuMs / frames;
+    state.counters["server_ms"] = (ServerCpuMs(shown.X) - serverBefore) / frames;
+    Host::ShowOn(nullptr, nullptr);
+}
+BENCHMARK(ShowAnimation)->ArgNames({"route", "height"})->ArgsProduct(Presenting)->UseRealTime()->MinTime(3);
 
 }  // namespace
 

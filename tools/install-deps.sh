@@ -6,7 +6,8 @@
 #   tools/install-deps.sh --test     everything: the tools, the tests, the benchmarks (tools/test)
 set -euo pipefail
 
-program=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxext-dev libxrender-dev)
+program=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxext-dev libxrender-dev libxrandr-dev
+         libx11-xcb-dev libxcb-present-dev)
 tools=(libpng-dev libwebp-dev)
 package=(dpkg-dev file)
 testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev

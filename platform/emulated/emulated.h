@@ -32,6 +32,10 @@ struct Script {
     // target's own clock and a plain sleep.
     uint64_t (*WallNs)() = nullptr;
     void (*SleepNs)(uint64_t ns) = nullptr;
+    // A paced run waits by serving the target's display (Target::Service,
+    // NextRefreshDueNs, WaitForEvents), as the real one does, on whatever
+    // display the target shows (the benchmarks give it a window of their own).
+    bool ServeDisplay = false;
 };
 
 // From now on the script stands in for the devices: no display opens and

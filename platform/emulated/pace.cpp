@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <algorithm>
+
 #include "platform/emulated/target.h"
 #include "platform/emulated/emulated.h"
 
@@ -51,34 +53,29 @@ void Keep(Vga& vga) {
     NextCheck = vga.Clock + CheckDots;
     uint64_t wall = Now();
     if (!Started) Restart(vga);
-    int64_t lead = Lead(vga.Clock, wall);
+    const int64_t lead = Lead(vga.Clock, wall);
     if (lead < -GiveUpNs) {
         Restart(vga);
         return;
     }
     if (lead <= SlackNs) return;
-    // Ahead: the beam draws what it has reached, and the display is served,
-    // until wall time has come level with the adapter.
-    const bool display = !Scripted();
-    while (lead > 0) {
-        if (!display) {
-            Sleep(lead);
-        } else {
-            vga.Scan();
-            Target::Service(vga);
-            int64_t wait = lead;
-            const uint64_t refresh = Target::NextRefreshDueNs(vga);
-            wall = Now();
-            if (refresh != UINT64_MAX) {
-                const int64_t untilRefresh = static_cast<int64_t>(refresh - wall);
-                if (untilRefresh < wait) wait = untilRefresh > 0 ? untilRefresh : 0;
-            }
-            if (wait > 0) Target::WaitForEvents(static_cast<uint64_t>(wait));
-        }
-        wall = Now();
-        lead = Lead(vga.Clock, wall);
+    // Level with wall time: the beam draws what it has reached, the display
+    // is served, and the program waits for the display's next frame.
+    if (Scripted() && !CurrentScript().ServeDisplay) {
+        Sleep(lead);
+        return;
     }
+    if (KeystrokesQueued() > 0 && lead < KeyLeadNs) return;
+    vga.Scan();
+    Target::Service(vga);
+    const uint64_t due = Target::NextRefreshDueNs(vga);
+    wall = Now();
+    uint64_t wait = static_cast<uint64_t>(lead);
+    if (due != UINT64_MAX) wait = due > wall ? std::min(due - wall, LongestWaitNs) : 0;
+    if (wait > 0) Target::WaitForEvents(wait);
 }
+
+uint64_t WallNsAt(uint64_t clock) { return StartWallNs + DotsToNs(clock - StartClock); }
 
 }  // namespace Pace
 }  // namespace Emulated

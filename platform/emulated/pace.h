@@ -1,12 +1,14 @@
 // Holds the emulated adapter's time in step with wall time. The adapter's
 // clock moves only by the bus time of port writes; here, after each write,
-// the target's wall clock is compared with it. When the program has run ahead
-// by more than the slack, it waits inside the write, and while it waits the
-// display is served (input, and the newest complete frame at the display's
-// refresh) on the program's own thread, which owns the display. When the
-// program has fallen behind (a slow present, a stopped process) it simply
-// runs on without waiting until it is level again: the beam's lines depend
-// only on emulated time, so catching up never changes what it drew.
+// the target's wall clock is compared with it now and then. While the
+// program is behind wall time it runs on without waiting: the beam's lines
+// depend only on emulated time, so catching up never changes what it drew.
+// Once it has come level, it waits inside the write: the display is served
+// (input, and the newest complete frame when the display wants one) on the
+// program's own thread, which owns the display, and the wait lasts until the
+// display next wants a frame or input arrives. So the program runs in short
+// bursts, one for each frame the display shows, and the process wakes about
+// once a frame; emulated time stays behind wall time by at most a refresh.
 #pragma once
 #include <stdint.h>
 
@@ -14,20 +16,29 @@
 
 namespace Emulated::Pace {
 
-// Ahead by up to this much the program runs on: the waits stay few and long
-// enough to cost little, and a frame is never shown more than this early.
-// Keys do not wait for it: a wait ends as soon as the display has input.
-constexpr int64_t SlackNs = 5000000;
+// Ahead by up to this much the program runs on: a wall clock that moves in
+// coarse steps does not make it wait a little at every look.
+constexpr int64_t SlackNs = 1000000;
 // Wall time is looked at once per this much emulated time.
 constexpr uint64_t CheckDots = NsToDots(500000);
 // Behind by more than this (the process was stopped, the machine slept),
 // emulated time resumes from now instead of racing to catch up.
 constexpr int64_t GiveUpNs = 250000000;
+// No wait for the display lasts longer than this.
+constexpr uint64_t LongestWaitNs = 100000000;
+// While a keystroke waits in the keyboard buffer the program runs on, ahead
+// by up to this much, to its next look at the keyboard instead of waiting
+// for the display's next frame.
+constexpr int64_t KeyLeadNs = 20000000;
 
 // Emulated time and wall time meet now (after the display opens).
 void Restart(const Vga& vga);
 
-// After a port write: waits while the adapter is ahead of wall time.
+// After a port write: waits once the adapter has come level with wall time.
 void Keep(Vga& vga);
+
+// The wall time at which emulated time reaches clock, as the two are held
+// together now.
+uint64_t WallNsAt(uint64_t clock);
 
 }  // namespace Emulated::Pace

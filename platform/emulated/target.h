@@ -22,12 +22,14 @@ void Close();
 
 // Takes the display's pending input (keystrokes into the keyboard buffer,
 // Ctrl+Break into BreakPending; a request to close ends the run with 255)
-// and, when the display's refresh is due and the beam has completed a frame
-// since the last one shown, shows the newest.
+// and, when the display wants a frame and the beam has completed one since
+// the last shown, shows the newest. Called by the keyboard poll, and by the
+// pacing once emulated time has come level with wall time.
 void Service(const Vga& vga);
 
-// The wall time (WallNs) of the next refresh that has a new frame to show;
-// UINT64_MAX when there is none.
+// The wall time (WallNs) at which the display next wants a frame that the
+// beam will have drawn by then (Pace::WallNsAt tells when the beam completes
+// one): the pacing waits until then. UINT64_MAX when no display is shown.
 uint64_t NextRefreshDueNs(const Vga& vga);
 
 // Waits up to ns, returning early when input arrives, and takes it.

@@ -5,12 +5,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
-#include <time.h>
 
 #include <algorithm>
 
 #include "platform/emulated/target.h"
 #include "platform/emulated/emulated.h"
+#include "platform/host/frames.h"
 #include "platform/host/host.h"
 #include "platform/host/probe.h"
 #include "platform/host/presenter.h"
@@ -33,14 +33,6 @@ Presenter ThePresenter;
 bool FullScreenNow = false;
 bool WindowPlaced = false;  // the window has had its start size
 SDL_Rect Windowed{};        // where the window was before it went full screen
-uint64_t NextRefreshNs = 0;
-uint64_t NextPumpNs = 0;
-uint64_t ShownFrame = 0;
-// The window's events are taken at most once a millisecond: often enough for
-// a key to be seen at once, rarely enough to cost nothing.
-constexpr uint64_t PumpIntervalNs = 1000000;
-// The display's refresh; SDL reports none under Xvfb.
-uint64_t RefreshIntervalNs = 1000000000ull / 60;
 
 [[noreturn]] void EndFromOutside() { HaltProgram(Host::Bound().EndedFromOutside); }
 
@@ -237,20 +229,15 @@ void Open() {
     // Graphics cannot start without the window: the run ends with 1, as any
     // failure to start them does.
     if (TheWindow == nullptr) HaltProgram(1);
-    SDL_DisplayMode mode;
-    if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(TheWindow), &mode) == 0 &&
-        mode.refresh_rate > 0)
-        RefreshIntervalNs = 1000000000ull / static_cast<uint64_t>(mode.refresh_rate);
     // Black until the beam completes its first frame.
     ThePresenter.Attach(TheWindow);
     ThePresenter.Present(nullptr);
-    ShownFrame = 0;
-    NextRefreshNs = WallNs() + RefreshIntervalNs;
-    NextPumpNs = 0;
+    Host::ShowOn(TheWindow, &ThePresenter);
 }
 
 void Close() {
     if (TheWindow == nullptr) return;
+    Host::ShowOn(nullptr, nullptr);
     ThePresenter.Attach(nullptr);
     // A window it was given stays; SDL only lets go of it.
     SDL_DestroyWindow(TheWindow);
@@ -258,52 +245,6 @@ void Close() {
     SDL_PumpEvents();
 }
 
-uint64_t WallNs() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
-}
-
-void Service(const Vga& vga) {
-    if (TheWindow == nullptr) return;
-    const uint64_t now = WallNs();
-    if (now >= NextPumpNs) {
-        NextPumpNs = now + PumpIntervalNs;
-        PumpEvents();
-    }
-    if (now >= NextRefreshNs && vga.FramesCompleted() != ShownFrame) {
-        ThePresenter.Present(vga.CompletedFrame());
-        ShownFrame = vga.FramesCompleted();
-        // The next refresh in the display's rhythm; after a stall, from now.
-        NextRefreshNs += RefreshIntervalNs;
-        if (NextRefreshNs <= now) NextRefreshNs = now + RefreshIntervalNs;
-    }
-}
-
-uint64_t NextRefreshDueNs(const Vga& vga) {
-    // A refresh with no new frame to show waits for the beam, not the clock.
-    if (TheWindow == nullptr || vga.FramesCompleted() == ShownFrame) return UINT64_MAX;
-    return NextRefreshNs;
-}
-
-void WaitForEvents(uint64_t ns) {
-    if (TheWindow == nullptr) return;
-    // SDL waits on the display's connection, so a key wakes the wait at
-    // once; waits shorter than SDL's millisecond are slept out instead.
-    const int ms = static_cast<int>(ns / 1000000);
-    SDL_Event event;
-    if (ms > 0) {
-        if (SDL_WaitEventTimeout(&event, ms)) {
-            Take(event);
-            PumpEvents();
-        }
-        // The wait watched the display's connection until now: the next
-        // poll need not look again for a millisecond.
-        NextPumpNs = WallNs() + PumpIntervalNs;
-    } else {
-        const timespec t{0, static_cast<long>(ns)};
-        nanosleep(&t, nullptr);
-    }
-}
-
 }  // namespace Emulated::Target
+
+void Host::TakeEvents() { Emulated::Target::PumpEvents(); }

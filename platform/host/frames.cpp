@@ -1,0 +1,131 @@
+#include "platform/host/frames.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <time.h>
+
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/pace.h"
+#include "platform/emulated/target.h"
+#include "platform/host/presenter.h"
+#include "platform/host/refresh.h"
+#include "platform/host/refresh_rate.h"
+#include "platform/host/x11_image.h"
+#include "platform/runtime.h"
+
+namespace Host {
+
+namespace {
+
+SDL_Window* Showing = nullptr;
+Presenter* Shows = nullptr;
+Refresh Timing;
+RefreshRate Rate;
+uint64_t ShownFrame = 0;
+uint64_t Shown = 0;
+uint64_t NextTakeNs = 0;
+Display* X = nullptr;  // the window's X display, whose connection the waits watch
+// The window's events are taken at most once a millisecond between waits:
+// often enough for a key to be seen at once, rarely enough to cost nothing.
+constexpr uint64_t TakeIntervalNs = 1000000;
+
+uint64_t Now() { return Emulated::Target::WallNs(); }
+
+// Whether the beam has a frame the window has not shown, or the window must
+// be drawn again.
+bool Fresh(const Emulated::Vga& vga) { return vga.FramesCompleted() != ShownFrame || Shows->Stale(); }
+
+void Take() {
+    TakeEvents();
+    if (const uint64_t measured = Rate.Measured()) Timing.Change(measured);
+}
+
+}  // namespace
+
+void ShowOn(SDL_Window* window, Presenter* presenter) {
+    Rate.Stop();
+    Showing = window;
+    Shows = presenter;
+    X = nullptr;
+    ShownFrame = 0;
+    Shown = 0;
+    NextTakeNs = 0;
+    if (Showing == nullptr) return;
+    ::Window id = 0;
+    if (!X11::WindowOf(Showing, &X, &id)) X = nullptr;
+    Timing.Start(Rate.Reported(Showing), Now());
+}
+
+uint64_t FramesShown() { return Shown; }
+
+}  // namespace Host
+
+namespace Emulated::Target {
+
+using namespace Host;
+
+uint64_t WallNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000ull + static_cast<uint64_t>(t.tv_nsec);
+}
+
+void Service(const Vga& vga) {
+    if (Showing == nullptr) return;
+    const uint64_t wall = Now();
+    if (wall >= NextTakeNs) {
+        NextTakeNs = wall + TakeIntervalNs;
+        Take();
+        if (Showing == nullptr) return;
+    }
+    // Where emulated time stands, in wall time: a frame is shown at the
+    // moment its refresh falls on in the beam's time.
+    const uint64_t now = Pace::WallNsAt(vga.Clock);
+    if (!Timing.Due(now, Fresh(vga))) return;
+    Shows->Present(vga.CompletedFrame(), vga.FramesCompleted(), vga.LinesChanged());
+    ShownFrame = vga.FramesCompleted();
+    ++Shown;
+    Timing.Shown(now);
+}
+
+uint64_t NextRefreshDueNs(const Vga& vga) {
+    if (Showing == nullptr) return UINT64_MAX;
+    return Timing.Next(Pace::WallNsAt(vga.Clock), Fresh(vga), Pace::WallNsAt(vga.NextFrameDone()));
+}
+
+void WaitForEvents(uint64_t ns) {
+    const uint64_t deadline = Now() + ns;
+    if (Showing == nullptr) {
+        const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+        nanosleep(&t, nullptr);
+        return;
+    }
+    // Until the deadline or input: anything else the display sends (the X
+    // server telling it has read a picture, an expose) is taken and the
+    // wait goes on.
+    const int keys = KeystrokesQueued();
+    const bool broke = BreakPending;
+    for (uint64_t now = Now(); now < deadline && KeystrokesQueued() == keys && BreakPending == broke; now = Now()) {
+        const uint64_t left = deadline - now;
+        if (X != nullptr) {
+            // The X connection itself is watched, to the nanosecond.
+            XFlush(X);
+            if (XEventsQueued(X, QueuedAfterReading) == 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+                pollfd connection{ConnectionNumber(X), POLLIN, 0};
+                const timespec t{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+                ppoll(&connection, 1, &t, nullptr);
+            }
+        } else {
+            // SDL waits on the display's connection in whole milliseconds,
+            // rounded up so that it never wakes before it is due.
+            SDL_WaitEventTimeout(nullptr, static_cast<int>((left + 999999) / 1000000));
+        }
+        Take();
+        if (Showing == nullptr) return;
+    }
+    // The wait watched the display until now: the next Service need not look again at once.
+    NextTakeNs = Now() + TakeIntervalNs;
+}
+
+}  // namespace Emulated::Target

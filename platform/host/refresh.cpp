@@ -1,0 +1,30 @@
+#include "platform/host/refresh.h"
+
+namespace Host {
+
+void Refresh::Start(uint64_t intervalNs, uint64_t now) {
+    Interval = intervalNs > 0 ? intervalNs : UsualNs;
+    NextRefresh = now + Interval;
+}
+
+void Refresh::Change(uint64_t intervalNs) {
+    if (intervalNs == 0) return;
+    NextRefresh = NextRefresh - Interval + intervalNs;
+    Interval = intervalNs;
+}
+
+void Refresh::Shown(uint64_t now) {
+    if (EveryFrame()) return;
+    // The next refresh in the display's rhythm; after a stall, from now.
+    NextRefresh += Interval;
+    if (NextRefresh <= now) NextRefresh = now + Interval;
+}
+
+uint64_t Refresh::Next(uint64_t now, bool fresh, uint64_t frameDone) const {
+    const uint64_t ready = fresh ? now : frameDone;
+    if (EveryFrame() || ready <= NextRefresh) return EveryFrame() ? ready : NextRefresh;
+    // The first refresh at which that frame is there.
+    return NextRefresh + (ready - NextRefresh + Interval - 1) / Interval * Interval;
+}
+
+}  // namespace Host
