@@ -7,7 +7,8 @@
 #
 #   tools/measure.sh [OPTIONS] [PROGRAM [SECONDS [RUNS]]]
 #
-#   (no mode)   the program's figures on one screen (--screen)
+#   (no mode)   the program's figures on one screen (--screen); with
+#               --against OTHER, another build's beside them, interleaved
 #   --routes    each way of presenting (MORVENTIL_PRESENTER) at each size
 #   --bench     morventil-bench beside PROGRAM on an Xvfb of 3840x2160 (the
 #               arguments after -- go to it)
@@ -31,6 +32,7 @@ runs=5
 routes="server picture surface renderer"
 positional=()
 bench_args=()
+against=
 while (($#)); do
     case $1 in
         --routes) mode=routes ;;
@@ -38,6 +40,7 @@ while (($#)); do
         --bench) mode=bench ;;
         --) shift; bench_args=("$@"); break ;;
         --screen) screen=$2; shift ;;
+        --against) against=$2; shift ;;
         --sizes) sizes=$2; shift ;;
         --seconds) seconds=$2; shift ;;
         --runs) runs=$2; shift ;;
@@ -109,16 +112,31 @@ bench)
     ;;
 plain)
     start_x "$screen"
-    for ((i = 0; i < runs; i++)); do run "$work/runs" "$program"; done
-    printf '%s runs of %s s on Xvfb %sx24, medians:\n' "$runs" "$seconds" "$screen"
-    printf '  start to window            %s ms\n' "$(median "$work/runs" 1)"
-    printf '  window to picture          %s ms\n' "$(median "$work/runs" 2)"
-    printf '  CPU while animating        %s %% (the program), %s %% (the X server), %s %% together\n' \
-        "$(median "$work/runs" 6)" "$(median "$work/runs" 7)" "$(median_sum "$work/runs")"
-    printf '  CPU per wall second        %s %% (the program, start-up and exit included)\n' "$(median "$work/runs" 3)"
-    printf '  wake-ups while animating   %s a second\n' "$(median "$work/runs" 8)"
-    printf '  peak memory                %s KiB\n' "$(median "$work/runs" 4)"
-    printf '  key to exit                %s ms\n' "$(median "$work/runs" 5)"
+    for ((i = 0; i < runs; i++)); do
+        run "$work/runs" "$program"
+        [[ -n $against ]] && run "$work/against" "$against"
+    done
+    columns=("$work/runs")
+    [[ -n $against ]] && columns+=("$work/against")
+    figure() {  # figure NAME FIELD UNIT
+        printf '  %-26s' "$1"
+        for f in "${columns[@]}"; do printf ' %12s' "$(median "$f" "$2") $3"; done
+        printf '\n'
+    }
+    printf '%s runs of %s s on Xvfb %sx24, medians' "$runs" "$seconds" "$screen"
+    [[ -n $against ]] && printf ' (%s, then %s, interleaved)' "$program" "$against"
+    printf ':\n'
+    figure "start to window" 1 ms
+    figure "window to picture" 2 ms
+    figure "CPU while animating" 6 %
+    figure "its X server meanwhile" 7 %
+    printf '  %-26s' "both together"
+    for f in "${columns[@]}"; do printf ' %12s' "$(median_sum "$f") %"; done
+    printf '\n'
+    figure "CPU per wall second" 3 %
+    figure "wake-ups while animating" 8 /s
+    figure "peak memory" 4 KiB
+    figure "key to exit" 5 ms
     ;;
 routes)
     sizes=${sizes:-640x480 1280x960 1920x1080 2560x1440 3840x2160}

@@ -24,6 +24,7 @@ Refresh Timing;
 RefreshRate Rate;
 uint64_t ShownFrame = 0;
 uint64_t Shown = 0;
+bool Readied = false;  // what can wait until the program first waits is done
 uint64_t NextTakeNs = 0;
 Display* X = nullptr;  // the window's X display, whose connection the waits watch
 // The window's events are taken at most once a millisecond between waits:
@@ -54,7 +55,9 @@ void ShowOn(SDL_Window* window, Presenter* presenter) {
     if (Showing == nullptr) return;
     ::Window id = 0;
     if (!X11::WindowOf(Showing, &X, &id)) X = nullptr;
-    Timing.Start(Rate.Reported(Showing), Now());
+    // The display's refresh is asked for while the program first waits.
+    Timing.Start(0);
+    Readied = false;
 }
 
 uint64_t FramesShown() { return Shown; }
@@ -79,6 +82,11 @@ void Service(const Vga& vga) {
         Take();
         if (Showing == nullptr) return;
     }
+    if (vga.FramesCompleted() == 0) {
+        // Nothing drawn yet: the window stays black, drawn again if it has to be.
+        if (Shows->Stale()) Shows->Present(nullptr);
+        return;
+    }
     // Where emulated time stands, in wall time: a frame is shown at the
     // moment its refresh falls on in the beam's time.
     const uint64_t now = Pace::WallNsAt(vga.Clock);
@@ -100,6 +108,12 @@ void WaitForEvents(uint64_t ns) {
         const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
         nanosleep(&t, nullptr);
         return;
+    }
+    if (!Readied) {
+        // Before the first frame: the program waits for it anyway.
+        Readied = true;
+        Shows->Ready();
+        Timing.Change(Rate.Reported(Showing));
     }
     // Until the deadline or input: anything else the display sends (the X
     // server telling it has read a picture, an expose) is taken and the

@@ -88,7 +88,7 @@ bool Presenter::Open(Route route) {
     if (Way == nullptr) return false;
     Taken = route;
     Holds = 0;
-    Exposed = true;
+    Whole = true;
     return true;
 }
 
@@ -122,6 +122,10 @@ int Presenter::Watch(void* presenter, SDL_Event* event) {
     return 0;
 }
 
+void Presenter::Ready() {
+    if (Way != nullptr) Way->Ready();
+}
+
 bool Presenter::Stale() const {
     if (Window == nullptr) return false;
     int width = 0, height = 0;
@@ -146,7 +150,8 @@ void Presenter::Present(const uint32_t* frame, uint64_t number, const uint64_t* 
     if (frame == nullptr) {
         // The route's picture still holds the frame before; the window does not.
         Way->Show(nullptr, nullptr, true);
-        Exposed = true;
+        Exposed = false;
+        Whole = true;
         return;
     }
     const bool* changed = nullptr;
@@ -154,9 +159,9 @@ void Presenter::Present(const uint32_t* frame, uint64_t number, const uint64_t* 
         for (int line = 0; line < Emulated::Scaler::FrameLines; ++line) Changed[line] = linesChanged[line] > Holds;
         changed = Changed;
     }
-    const bool exposed = Exposed;
-    Exposed = false;
-    Way->Show(frame, changed, exposed);
+    const bool whole = Exposed || Whole;
+    Exposed = Whole = false;
+    Way->Show(frame, changed, whole);
     Holds = number;
 }
 

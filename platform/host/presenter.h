@@ -69,6 +69,9 @@ public:
     // The window must be drawn again (it was exposed, or resized) though no
     // new frame has come.
     bool Stale() const;
+    // Gets ready for the first frame what would otherwise hold it up (the
+    // route's memory); for when the program waits anyway.
+    void Ready();
 
 private:
     bool Open(Route route);
@@ -80,7 +83,8 @@ private:
     std::unique_ptr<Routes::Way> Way;
     int Width = 0, Height = 0;  // the window's size when last shown
     uint64_t Holds = 0;         // the frame the route's picture holds (0: none)
-    bool Exposed = false;       // the window's contents must be put again
+    bool Exposed = false;       // the window was exposed: its contents must be put again
+    bool Whole = false;         // the window does not show the route's picture: put it whole
     bool Changed[Emulated::Scaler::FrameLines];
 };
 

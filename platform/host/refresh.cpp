@@ -2,18 +2,24 @@
 
 namespace Host {
 
-void Refresh::Start(uint64_t intervalNs, uint64_t now) {
+void Refresh::Start(uint64_t intervalNs) {
     Interval = intervalNs > 0 ? intervalNs : UsualNs;
-    NextRefresh = now + Interval;
+    NextRefresh = 0;
+    Started = false;
 }
 
 void Refresh::Change(uint64_t intervalNs) {
     if (intervalNs == 0) return;
-    NextRefresh = NextRefresh - Interval + intervalNs;
+    if (Started) NextRefresh = NextRefresh - Interval + intervalNs;
     Interval = intervalNs;
 }
 
 void Refresh::Shown(uint64_t now) {
+    if (!Started) {
+        Started = true;
+        NextRefresh = now + Interval;
+        return;
+    }
     if (EveryFrame()) return;
     // The next refresh in the display's rhythm; after a stall, from now.
     NextRefresh += Interval;
@@ -22,7 +28,8 @@ void Refresh::Shown(uint64_t now) {
 
 uint64_t Refresh::Next(uint64_t now, bool fresh, uint64_t frameDone) const {
     const uint64_t ready = fresh ? now : frameDone;
-    if (EveryFrame() || ready <= NextRefresh) return EveryFrame() ? ready : NextRefresh;
+    if (EveryFrame() || !Started) return ready;
+    if (ready <= NextRefresh) return NextRefresh;
     // The first refresh at which that frame is there.
     return NextRefresh + (ready - NextRefresh + Interval - 1) / Interval * Interval;
 }

@@ -17,8 +17,11 @@ public:
     static constexpr uint64_t EveryFrameUpToNs = 1000000000ull * 10 / 699;
     static constexpr uint64_t UsualNs = 1000000000ull / 60;  // where nothing better is known
 
-    // The display refreshes every interval; its first refresh is one from now.
-    void Start(uint64_t intervalNs, uint64_t now);
+    // The display refreshes every interval (0: not known). The first frame
+    // is shown as soon as the beam has completed one, and the display's
+    // rhythm counts from then: its phase is not known, and the picture
+    // comes sooner.
+    void Start(uint64_t intervalNs);
     // A better figure for the interval (measured after the start).
     void Change(uint64_t intervalNs);
     uint64_t IntervalNs() const { return Interval; }
@@ -26,7 +29,7 @@ public:
 
     // Whether a frame is to be shown now, fresh telling whether the beam has
     // completed one since the last shown (or the window must be drawn again).
-    bool Due(uint64_t now, bool fresh) const { return fresh && (EveryFrame() || now >= NextRefresh); }
+    bool Due(uint64_t now, bool fresh) const { return fresh && (EveryFrame() || !Started || now >= NextRefresh); }
     // A frame was shown now.
     void Shown(uint64_t now);
     // When the next frame is to be shown: fresh as for Due, frameDone when
@@ -36,6 +39,7 @@ public:
 private:
     uint64_t Interval = UsualNs;
     uint64_t NextRefresh = 0;
+    bool Started = false;  // a frame has been shown
 };
 
 }  // namespace Host

@@ -65,7 +65,7 @@ struct RefreshRate::Measurement {
     xcb_window_t Window = 0;
     uint32_t Events = 0;
     xcb_special_event_t* Queue = nullptr;
-    int Seen = 0;
+    int Answers = 0, Seen = 0;
     uint64_t FirstCount = 0, FirstUs = 0, LastCount = 0, LastUs = 0;
 
     void Ask() {
@@ -106,7 +106,10 @@ uint64_t RefreshRate::Measured() {
     Measurement& m = *Measuring;
     while (xcb_generic_event_t* event = xcb_poll_for_special_event(m.Connection, m.Queue)) {
         const auto* done = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
-        if (done->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY && done->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC) {
+        // The first answer may come at once, at no blank: the count starts
+        // with the second.
+        if (done->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY && done->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC &&
+            m.Answers++ > 0) {
             if (m.Seen++ == 0) {
                 m.FirstCount = done->msc;
                 m.FirstUs = done->ust;

@@ -27,6 +27,7 @@ public:
     bool Open(SDL_Window* window);
     ~PictureWay() override;
     void Show(const uint32_t* frame, const bool* changed, bool exposed) override;
+    void Ready() override { Image.Populate(); }
 
 private:
     bool Resize(int width, int height);

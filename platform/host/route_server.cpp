@@ -49,6 +49,7 @@ public:
     bool Open(SDL_Window* window);
     ~ServerWay() override;
     void Show(const uint32_t* frame, const bool* changed, bool exposed) override;
+    void Ready() override { Upload.Populate(); }
 
 private:
     bool Resize(int width, int height);

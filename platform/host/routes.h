@@ -17,6 +17,8 @@ public:
     // everything itself. exposed: the window's contents were lost (an
     // expose, black shown, a new route) and are put whole, letterbox too.
     virtual void Show(const uint32_t* frame, const bool* changed, bool exposed) = 0;
+    // Gets ready what the first Show would otherwise wait for.
+    virtual void Ready() {}
 };
 
 // X11 with RENDER and MIT-SHM: rows scaled here at the frame's width, the

@@ -7,6 +7,7 @@
 #include <sys/ipc.h>
 
 #include <initializer_list>
+#include <sys/mman.h>
 #include <sys/shm.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -126,6 +127,13 @@ void SharedImage::Release() {
     Image = nullptr;
     Segment = XShmSegmentInfo{};
     PutPending = Attached = false;
+}
+
+void SharedImage::Populate() {
+    // An older kernel than 5.14 refuses it, and the first frame faults the
+    // pages in.
+    if (Image != nullptr)
+        madvise(Image->data, static_cast<size_t>(Image->bytes_per_line) * Image->height, MADV_POPULATE_WRITE);
 }
 
 void SharedImage::WaitUntilFree() {

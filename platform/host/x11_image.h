@@ -41,6 +41,9 @@ public:
     bool Create(Display* x, Visual* visual, int width, int height);
     void Release();
     bool Made() const { return Image != nullptr; }
+    // The image's memory made this process's at once (a picture's worth of
+    // pages would otherwise each be faulted in by the first frame).
+    void Populate();
 
     uint32_t* Pixels() const { return reinterpret_cast<uint32_t*>(Image->data); }
     int Width() const { return Image->width; }

@@ -25,7 +25,7 @@ struct Watched {
 // The pacing's loop: wake when the policy says, show what it says is due.
 Watched Watch(uint64_t intervalNs, uint64_t seconds) {
     Host::Refresh refresh;
-    refresh.Start(intervalNs, 0);
+    refresh.Start(intervalNs);
     Watched run;
     uint64_t now = 0, completed = 0, shown = 0;
     while (now < seconds * 1000000000ull) {
@@ -66,10 +66,11 @@ TEST(Refresh, EveryFrameFromSeventyHertzTheNewestAtEachRefreshBelow) {
                 ASSERT_EQ(run.At[i], FrameDone(i + 1));
             }
         } else {
-            // One at each refresh, in the display's rhythm, the newest there is.
+            // The first frame as soon as it is there, then one at each
+            // refresh, in the display's rhythm from that one, the newest there is.
             EXPECT_NEAR(static_cast<double>(run.Shown.size()), 10 * c.hertz, 1.0);
             for (size_t i = 0; i < run.Shown.size(); ++i) {
-                ASSERT_EQ(run.At[i], (i + 1) * interval);
+                ASSERT_EQ(run.At[i], FrameDone(1) + i * interval);
                 ASSERT_LE(FrameDone(run.Shown[i]), run.At[i]);
                 ASSERT_GT(FrameDone(run.Shown[i] + 1), run.At[i]);
             }
@@ -85,7 +86,10 @@ TEST(Refresh, EveryFrameFromSeventyHertzTheNewestAtEachRefreshBelow) {
 TEST(Refresh, AStallRestartsTheRhythmAndANewIntervalKeepsIt) {
     Host::Refresh refresh;
     const uint64_t interval = 1000000000ull / 60;
-    refresh.Start(interval, 0);
+    refresh.Start(interval);
+    EXPECT_FALSE(refresh.Due(0, false));
+    EXPECT_TRUE(refresh.Due(0, true));
+    refresh.Shown(0);
     EXPECT_FALSE(refresh.Due(interval - 1, true));
     EXPECT_FALSE(refresh.Due(interval, false));
     EXPECT_TRUE(refresh.Due(interval, true));
