@@ -86,12 +86,17 @@ start_x() {
     exit 1
 }
 
-# One run; appends the watch's line to the file $1. The rest is the command.
+# One run; appends the watch's line to the file $1 (touched even when the
+# run fails, which is left out with a warning). The rest is the command.
 run() {
-    local into=$1
+    local into=$1 line
     shift
-    "$watch" --server "$xvfb" "$seconds" "$@" >>"$into" ||
-        echo "measure.sh: a run of $* did not end cleanly: $(tail -1 "$into")" >&2
+    touch "$into"
+    if line=$("$watch" --server "$xvfb" "$seconds" "$@"); then
+        echo "$line" >>"$into"
+    else
+        echo "measure.sh: a run of $* did not end cleanly, left out: $line" >&2
+    fi
 }
 
 # The median of field $2 of the file $1.

@@ -175,13 +175,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     double window = -1, reveal = -1;
-    while (window < 0 && NowMs() - start < 10000) {
+    int status = 0;
+    rusage usage{};
+    // A program that ends before it has shown its picture ends the watch.
+    auto ended = [&] { return wait4(child, &status, WNOHANG, &usage) == child; };
+    bool gone = false;
+    while (window < 0 && NowMs() - start < 10000 && !(gone = ended())) {
         if (WindowShown(display, root)) window = NowMs();
         else Pause();
     }
-    while (window >= 0 && reveal < 0 && NowMs() - start < 10000) {
+    while (window >= 0 && reveal < 0 && NowMs() - start < 10000 && !(gone = ended())) {
         if (ColoursDownTheMiddle(display, root, width, height) >= RevealColours) reveal = NowMs();
         else Pause();
+    }
+    if (gone) {
+        fprintf(stderr, "morventil-watch: %s ended before its picture showed\n", program[0]);
+        return 1;
     }
     while (NowMs() - (reveal >= 0 ? reveal : start) < 1000) usleep(10000);
     const double animatingFrom = NowMs();
@@ -198,8 +207,6 @@ int main(int argc, char** argv) {
     XTestFakeKeyEvent(display, space, True, CurrentTime);
     XTestFakeKeyEvent(display, space, False, CurrentTime);
     XFlush(display);
-    int status = 0;
-    rusage usage{};
     wait4(child, &status, 0, &usage);
     const double end = NowMs();
 
