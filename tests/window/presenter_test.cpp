@@ -167,9 +167,8 @@ struct Expected {
                    [](const void* c, int x, int y) { return static_cast<const Expected*>(c)->At(x, y); }, &e);
 }
 
-// SDL's video on the X display, once for all the tests: an X server taking
-// one connection after another at this pace now and then refuses one for a
-// moment (EAGAIN).
+// SDL's video on the X display, once for all the tests, which each make and
+// take away windows of their own.
 ::testing::AssertionResult VideoStarted() {
     static bool started = false;
     if (started) return ::testing::AssertionSuccess();
