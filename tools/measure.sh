@@ -75,7 +75,8 @@ start_x() {
         n=$((100 + RANDOM % 800))
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || break
     done
-    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp >/dev/null 2>&1 &
+    # No reset when the last client leaves: a run starting then would be turned away.
+    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb=$!
     export DISPLAY=:$n
     for ((i = 0; i < 100; i++)); do
