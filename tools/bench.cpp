@@ -20,6 +20,9 @@
 //                    it, on the same windows: per frame shown, how often
 //                    the process woke (wakeups), its CPU time and the X
 //                    server's
+//   ServerFloor      the X server's CPU for the least it can do with a
+//                    changing picture of each size, 60 times a second: fill
+//                    it (fill:1) or copy it from shared memory (fill:0)
 // DISPLAY must name an X server of at least 2880 x 2160 for the presenting
 // cases (tools/measure.sh --bench starts one); a route that cannot be had on
 // the display is skipped.
@@ -34,6 +37,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -41,9 +45,11 @@
 #include "platform/graph.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/scaler.h"
+#include "platform/emulated/target.h"
 #include "platform/host/descriptors.h"
 #include "platform/host/frames.h"
 #include "platform/host/presenter.h"
+#include "platform/host/x11_image.h"
 #include "platform/runtime.h"
 #include "app/morventil.h"
 #include "scene/bars.h"
@@ -229,6 +235,61 @@ void ShowAnimation(benchmark::State& state) {
     Host::ShowOn(nullptr, nullptr);
 }
 BENCHMARK(ShowAnimation)->ArgNames({"route", "height"})->ArgsProduct(Presenting)->UseRealTime()->MinTime(3);
+
+// The least an X server without a graphics card can do for a picture that
+// changes, on the same windows: fill:1 fills the picture's area with one
+// colour, a new one each time (writing each pixel once), fill:0 copies a
+// picture of that size from shared memory (reading and writing each pixel
+// once), at 60 a second like the display. Counter: server_ms, the X
+// server's CPU time each time.
+void ServerFloor(benchmark::State& state) {
+    const bool fill = state.range(0) != 0;
+    const int height = static_cast<int>(state.range(1)), width = height * 4 / 3;
+    Display* x = XOpenDisplay(nullptr);
+    if (x == nullptr) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    const int screen = DefaultScreen(x);
+    XSetWindowAttributes unmanaged{};
+    unmanaged.override_redirect = True;
+    const ::Window window = XCreateWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(width),
+                                          static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
+                                          CopyFromParent, CWOverrideRedirect, &unmanaged);
+    XMapWindow(x, window);
+    GC gc = XCreateGC(x, window, 0, nullptr);
+    Host::X11::SharedImage image;
+    if (!fill && !image.Create(x, DefaultVisual(x, screen), width, height)) {
+        state.SkipWithError("no MIT-SHM");
+    } else {
+        if (!fill) std::fill(image.Pixels(), image.Pixels() + static_cast<size_t>(width) * height, 0xFF336699u);
+        XSync(x, False);
+        const double serverBefore = ServerCpuMs(x);
+        unsigned long colour = 0;
+        uint64_t due = Emulated::Target::WallNs();
+        for (auto _ : state) {
+            if (fill) {
+                XSetForeground(x, gc, colour += 0x010203);
+                XFillRectangle(x, window, gc, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+            } else {
+                image.Put(window, gc, 0, height - 1, 0, 0);
+            }
+            XSync(x, False);
+            due += 1000000000ull / 60;
+            const uint64_t now = Emulated::Target::WallNs();
+            if (due > now) {
+                const timespec t{0, static_cast<long>(due - now)};
+                nanosleep(&t, nullptr);
+            }
+        }
+        state.counters["server_ms"] = (ServerCpuMs(x) - serverBefore) / static_cast<double>(state.iterations());
+    }
+    image.Release();
+    XFreeGC(x, gc);
+    XDestroyWindow(x, window);
+    XCloseDisplay(x);
+}
+BENCHMARK(ServerFloor)->ArgNames({"fill", "height"})->ArgsProduct({{1, 0}, {960, 1080, 2160}})->UseRealTime()->MinTime(3);
 
 }  // namespace
 
