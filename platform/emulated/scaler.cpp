@@ -125,16 +125,10 @@ void Scaler::Expand(const uint32_t* line, uint32_t* out) const {
     }
 }
 
-Scaler::Rows Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch, const bool* changed, RowCopy copy) {
+Scaler::Rows Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch, const bool* changed) {
     const size_t rowBytes = static_cast<size_t>(Width()) * sizeof(uint32_t);
     const size_t lineBytes = FrameWidth * sizeof(uint32_t);
-    // Rows are made straight in out and repeated from there; with a copy of
-    // the caller's, in rows of the scaler's own, which it copies out.
-    if (copy != nullptr) {
-        Row.resize(static_cast<size_t>(Width()));
-        MixedRow.resize(static_cast<size_t>(Width()));
-    }
-    const uint32_t* expanded = nullptr;      // a row holding the line last widened
+    const uint32_t* expanded = nullptr;      // the output row holding the line last widened
     const uint32_t* expandedFrom = nullptr;  // that line in the frame
     Rows drawn{Height(), -1};
     for (int row = 0; row < Height(); ++row, out += pitch) {
@@ -143,7 +137,7 @@ Scaler::Rows Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch, const
         const uint32_t* b = frame + r.B * FrameWidth;
         if (changed != nullptr && !changed[r.A] && (r.Weight == 0 || !changed[r.B])) {
             // Still as drawn last time, and a row of one line to repeat from.
-            if (copy == nullptr && r.Weight == 0) {
+            if (r.Weight == 0) {
                 expanded = out;
                 expandedFrom = a;
             }
@@ -155,33 +149,16 @@ Scaler::Rows Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch, const
             // Between two different lines: blended at the frame's width, then
             // widened; widening is itself a blend, so the order does not matter.
             BlendLines(a, b, r.Weight, Mixed);
-            uint32_t* place = copy != nullptr ? MixedRow.data() : out;
-            Expand(Mixed, place);
-            if (copy != nullptr) copy(out, place, Width());
+            Expand(Mixed, out);
         } else if (a != expandedFrom && (expanded == nullptr || memcmp(expandedFrom, a, lineBytes) != 0)) {
-            // A line not shown yet: widened into its row (a whole line wide
-            // is the line itself).
-            if (copy == nullptr) {
-                Expand(a, out);
-                expanded = out;
-            } else {
-                if (RepeatX == 1) {
-                    expanded = a;
-                } else {
-                    Expand(a, Row.data());
-                    expanded = Row.data();
-                }
-                copy(out, expanded, Width());
-            }
+            // A line not shown yet: widened straight into its row.
+            Expand(a, out);
+            expanded = out;
             expandedFrom = a;
         } else {
             // The line of a row above, most often the one just before (each
             // row of the screen is two lines): copied from there.
-            if (copy != nullptr) {
-                copy(out, expanded, Width());
-            } else {
-                memcpy(out, expanded, rowBytes);
-            }
+            memcpy(out, expanded, rowBytes);
             expandedFrom = a;
         }
     }

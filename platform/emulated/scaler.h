@@ -27,18 +27,11 @@ public:
         bool Empty() const { return First > Last; }
     };
 
-    // How a finished row goes into the output: copied, unless the caller
-    // has a better way for its memory (stores that bypass this processor's
-    // cache, for memory that another process reads and this one never does).
-    using RowCopy = void (*)(uint32_t* to, const uint32_t* from, int pixels);
-
     // Draws frame (FrameLines lines of FrameWidth pixels, 0xFFRRGGBB) into
     // out, Width() x Height() pixels, rows pitch pixels apart. With changed
     // (one flag a line of the frame), a row made only of lines that did not
     // change is left alone: out must still hold it from the Draw before.
-    // Each row is made here and written to out once, through copy.
-    Rows Draw(const uint32_t* frame, uint32_t* out, int pitch, const bool* changed = nullptr,
-              RowCopy copy = nullptr);
+    Rows Draw(const uint32_t* frame, uint32_t* out, int pitch, const bool* changed = nullptr);
 
     // The whole multiple of source that output is first repeated to: the
     // nearest, at least 1.
@@ -62,8 +55,6 @@ private:
     uint16_t PureStart[FrameWidth + 1] = {};
     uint16_t BlendStart[FrameWidth] = {};
     uint32_t Mixed[FrameWidth];        // two lines blended
-    std::vector<uint32_t> Row;         // a line widened, kept for the rows that repeat it
-    std::vector<uint32_t> MixedRow;    // two lines blended, widened
 };
 
 // The largest 4:3 picture that fits width x height, centred.

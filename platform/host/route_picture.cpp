@@ -1,10 +1,8 @@
 // The whole picture scaled here, into an image in memory shared with the X
 // server, which copies the rows that changed into the window: one pass that
 // reads and writes each pixel once, the least a server without a graphics
-// card can do with a picture that changes. The rows go into the image with
-// streaming stores, which cost this process half of what cached ones do in
-// memory the server reads next. The image is the picture's size, not the
-// window's; the letterbox is filled by the server.
+// card can do with a picture that changes. The image is the picture's size,
+// not the window's; the letterbox is filled by the server.
 #include <SDL.h>
 #include <X11/Xlib.h>
 
@@ -87,8 +85,7 @@ void PictureWay::Show(const uint32_t* frame, const bool* changed, bool exposed) 
         return;
     }
     Image.WaitUntilFree();
-    Scaler::Rows rows = Scale.Draw(frame, Image.Pixels(), Area.Width, changed, X11::StreamRow);
-    X11::FinishStreaming();
+    Scaler::Rows rows = Scale.Draw(frame, Image.Pixels(), Area.Width, changed);
     if (exposed) rows = {0, Area.Height - 1};
     if (!rows.Empty()) Image.Put(Target, Gc, rows.First, rows.Last, Area.X, Area.Y);
     if (exposed) X11::FillLetterbox(X, Target, Gc, WindowWidth, WindowHeight, Area.X, Area.Y, Area.Width, Area.Height);

@@ -161,8 +161,7 @@ void ServerWay::Show(const uint32_t* frame, const bool* changed, bool exposed) {
         return;
     }
     Upload.WaitUntilFree();
-    Scaler::Rows rows = Rows.Draw(frame, Upload.Pixels(), Width, changed, X11::StreamRow);
-    X11::FinishStreaming();
+    Scaler::Rows rows = Rows.Draw(frame, Upload.Pixels(), Width, changed);
     if (!rows.Empty()) Upload.Put(FramePixmap, Gc, rows.First, rows.Last, 0, 0);
     if (exposed) rows = {0, Area.Height - 1};
     if (!rows.Empty()) {

@@ -9,9 +9,6 @@
 #include <initializer_list>
 #include <sys/mman.h>
 #include <sys/shm.h>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace Host::X11 {
 
@@ -37,21 +34,6 @@ bool ServerHasGraphicsCard(Display* x) {
     for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
         if (XQueryExtension(x, name, &opcode, &event, &error)) return true;
     return false;
-}
-
-void StreamRow(uint32_t* to, const uint32_t* from, int pixels) {
-#if defined(__SSE2__)
-    for (; pixels > 0 && (reinterpret_cast<uintptr_t>(to) & 15) != 0; --pixels) *to++ = *from++;
-    for (; pixels >= 4; pixels -= 4, to += 4, from += 4)
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-#endif
-    memcpy(to, from, static_cast<size_t>(pixels) * sizeof *to);
-}
-
-void FinishStreaming() {
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
 }
 
 void FillLetterbox(Display* x, Drawable window, GC gc, int windowWidth, int windowHeight, int px, int py,

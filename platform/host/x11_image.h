@@ -1,7 +1,6 @@
 // What the presenter's two X11 routes share: the window's X handles, and an
-// image in memory shared with the X server, the rows drawn into it with
-// stores that bypass this processor's cache (the server reads them, this
-// process never does) and put by the server into a drawable.
+// image in memory shared with the X server, which the server puts into a
+// drawable.
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
@@ -17,11 +16,6 @@ bool WindowOf(SDL_Window* window, Display** x, ::Window* id);
 // Whether the X server has a graphics card that draws for it (DRI3, DRI2 or
 // NVIDIA's GLX), which then also does RENDER's scaling.
 bool ServerHasGraphicsCard(Display* x);
-
-// A row copied with streaming stores.
-void StreamRow(uint32_t* to, const uint32_t* from, int pixels);
-// The streamed rows are all in memory (before the server is asked to read them).
-void FinishStreaming();
 
 // Black bars around the picture at (x, y), width by height, in a window of
 // windowWidth by windowHeight.
