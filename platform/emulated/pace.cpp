@@ -70,7 +70,9 @@ void Keep(Vga& vga) {
     Target::Service(vga);
     const uint64_t due = Target::NextRefreshDueNs(vga);
     wall = Now();
-    uint64_t wait = static_cast<uint64_t>(lead);
+    // A display that does not tell when it next wants a frame (a web page,
+    // whose refresh ends the wait itself) is waited for a while past level.
+    uint64_t wait = static_cast<uint64_t>(lead) + UntoldWaitNs;
     if (due != UINT64_MAX) wait = due > wall ? std::min(due - wall, LongestWaitNs) : 0;
     if (wait > 0) Target::WaitForEvents(wait);
 }

@@ -26,6 +26,10 @@ constexpr uint64_t CheckDots = NsToDots(500000);
 constexpr int64_t GiveUpNs = 250000000;
 // No wait for the display lasts longer than this.
 constexpr uint64_t LongestWaitNs = 100000000;
+// A display that does not tell when it next wants a frame is waited for this
+// long past level, unless it ends the wait first: the waits stay as few as
+// when the program ran 5 ms ahead before it waited.
+constexpr uint64_t UntoldWaitNs = 5000000;
 // While a keystroke waits in the keyboard buffer the program runs on, ahead
 // by up to this much, to its next look at the keyboard instead of waiting
 // for the display's next frame.
