@@ -93,6 +93,7 @@ run() {
     local into=$1 line
     shift
     touch "$into"
+    grep -qF "$into	" "$work/sets" 2>/dev/null || printf '%s\t%s\n' "$into" "$*" >>"$work/sets"
     if line=$("$watch" --server "$xvfb" "$seconds" "$@"); then
         echo "$line" >>"$into"
     else
@@ -108,7 +109,7 @@ median() {
 # The median of the sum of fields 6 (program) and 7 (server), the whole cost.
 median_sum() {
     awk '{print $6 + $7}' "$1" | sort -n |
-        awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+        awk '{v[NR] = $1} END {if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 
 case $mode in
@@ -209,3 +210,12 @@ EOF
     done
     ;;
 esac
+
+# A figure with no run behind it is no figure: say so, and fail.
+if [[ -f $work/sets ]]; then
+    while IFS=$'\t' read -r set what; do
+        [[ -s $set ]] && continue
+        echo "measure.sh: no run of $what (${set##*/}) ended cleanly; its figures above are empty" >&2
+        exit 1
+    done <"$work/sets"
+fi
