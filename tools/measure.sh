@@ -73,7 +73,8 @@ start_x() {
     local n i
     for ((i = 0; i < 20; i++)); do
         n=$((100 + RANDOM % 800))
-        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] || break
+        [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] ||
+            grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null || break
     done
     # No reset when the last client leaves: a run starting then would be turned away.
     Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &

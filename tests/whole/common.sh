@@ -42,7 +42,10 @@ start_x() {
     local tries i n
     for ((tries = 0; tries < 20; tries++)); do
         n=$((200 + RANDOM % 800))
+        # The number's abstract socket counts too: a chroot shares it with
+        # the machine outside, and clients try it before the socket file.
         [[ -e /tmp/.X$n-lock || -e /tmp/.X11-unix/X$n ]] && continue
+        grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null && continue
         Xvfb ":$n" -screen 0 "$size" -nolisten tcp -noreset "$@" 2>"$WORK/xvfb.log" &
         XVFB_PID=$!
         for ((i = 0; i < 100; i++)); do
@@ -97,16 +100,18 @@ start_program() {
     [[ -n $width && -n $height ]] || { width=1280; height=1024; }
     left=0
     ((width * 3 > height * 4)) && left=$(((width - height * 4 / 3) / 2))
+    local colour= id=
     for ((i = 0; i < 100; i++)); do
-        if xdotool search --onlyvisible --name Morventil >/dev/null 2>&1; then
-            local colour
+        if id=$(xdotool search --onlyvisible --name Morventil 2>/dev/null | head -1) && [[ -n $id ]]; then
             colour=$(root_pixel "$((left + 2))" "$((height / 2))")
             [[ -n $colour && $colour != 0,0,0 ]] && return 0
         fi
         kill -0 "$PROGRAM_PID" 2>/dev/null || { wait "$PROGRAM_PID"; fail "the program ended (status $?) before its picture showed: $(cat "$WORK/stderr")"; }
         sleep 0.1
     done
-    fail "the picture did not appear"
+    local where="no window of its shown"
+    [[ -n $id ]] && where="its window $id: $(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'), the pixel at $((left + 2)),$((height / 2)) ${colour:-unread}"
+    fail "the picture did not appear within 10 s ($where; DISPLAY $DISPLAY): $(cat "$WORK/stderr" 2>/dev/null)"
 }
 
 # Waits (at most 10 s) for the program to end; sets STATUS to its exit status.
