@@ -13,7 +13,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrender.h>
 
-#include <algorithm>
 #include <cmath>
 
 #include "platform/emulated/scaler.h"
@@ -24,8 +23,6 @@ namespace Host::Routes {
 
 namespace {
 
-using Emulated::FitPicture;
-using Emulated::PictureRect;
 using Emulated::Scaler;
 
 // Rounded to the nearest 1/65536 (XDoubleToFixed truncates): the error
@@ -52,49 +49,39 @@ public:
     void Ready() override { Upload.Populate(); }
 
 private:
-    bool Resize(int width, int height);
+    bool Resize();
     void ReleasePixmaps();
 
-    SDL_Window* Window = nullptr;
-    Display* X = nullptr;
-    ::Window Target = 0;
-    Visual* TargetVisual = nullptr;
+    X11::WindowOnX Window;
+    Display* X = nullptr;  // the window's
     const XRenderPictFormat* FrameFormat = nullptr;
     ::Picture WindowPicture = 0;
     Pixmap FramePixmap = 0;  // the rows as drawn here: 320 x the picture's height
     ::Picture FramePicture = 0;
     Pixmap RepeatedPixmap = 0;  // widened to the whole multiple
     ::Picture RepeatedPicture = 0;
-    GC Gc = nullptr;
     X11::SharedImage Upload;
-    int WindowWidth = -1, WindowHeight = -1;
-    PictureRect Area{};
     int RepeatX = 1;
     bool Direct = false;  // the picture is exactly the whole multiple wide: one pass
     Scaler Rows;          // 320 wide: only its rows scale
 };
 
 bool ServerWay::Open(SDL_Window* window) {
-    Window = window;
-    if (!X11::WindowOf(window, &X, &Target)) return false;
+    if (!Window.Open(window)) return false;
+    X = Window.X;
     int event = 0, error = 0, major = 0, minor = 0;
     // RENDER 0.10 for edge padding (RepeatPad) and the named filters.
     if (!XRenderQueryExtension(X, &event, &error) || !XRenderQueryVersion(X, &major, &minor) ||
         (major == 0 && minor < 10))
         return false;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(X, Target, &attributes)) return false;
-    TargetVisual = attributes.visual;
-    const XRenderPictFormat* windowFormat = XRenderFindVisualFormat(X, attributes.visual);
+    const XRenderPictFormat* windowFormat = XRenderFindVisualFormat(X, Window.WindowVisual);
     FrameFormat = XRenderFindStandardFormat(X, PictStandardRGB24);
     if (windowFormat == nullptr || FrameFormat == nullptr) return false;
-    WindowPicture = XRenderCreatePicture(X, Target, windowFormat, 0, nullptr);
-    Gc = XCreateGC(X, Target, 0, nullptr);
+    WindowPicture = XRenderCreatePicture(X, Window.Id, windowFormat, 0, nullptr);
     // The image is made for the window's present size; attaching it is what
     // tells whether the server can see this machine's memory at all.
-    int width = 0, height = 0;
-    SDL_GetWindowSize(window, &width, &height);
-    return Resize(width, height);
+    Window.Resized();
+    return Resize();
 }
 
 ServerWay::~ServerWay() {
@@ -102,7 +89,6 @@ ServerWay::~ServerWay() {
     ReleasePixmaps();
     Upload.Release();
     if (WindowPicture) XRenderFreePicture(X, WindowPicture);
-    if (Gc) XFreeGC(X, Gc);
     XSync(X, False);
 }
 
@@ -115,68 +101,63 @@ void ServerWay::ReleasePixmaps() {
     RepeatedPixmap = FramePixmap = 0;
 }
 
-bool ServerWay::Resize(int width, int height) {
-    WindowWidth = width;
-    WindowHeight = height;
-    Area = FitPicture(std::max(width, 1), std::max(height, 1));
-    Rows.Resize(Width, Area.Height);
-    RepeatX = Scaler::Multiple(Area.Width, Width);
+bool ServerWay::Resize() {
+    const Emulated::PictureRect& area = Window.Picture;
+    Rows.Resize(Width, area.Height);
+    RepeatX = Scaler::Multiple(area.Width, Width);
     const int repeatedWidth = Width * RepeatX;
-    Direct = repeatedWidth == Area.Width;
+    Direct = repeatedWidth == area.Width;
     ReleasePixmaps();
-    if (!Upload.Create(X, TargetVisual, Width, Area.Height)) return false;
-    FramePixmap = XCreatePixmap(X, Target, Width, static_cast<unsigned>(Area.Height), 24);
+    if (!Upload.Create(X, Window.WindowVisual, Width, area.Height)) return false;
+    FramePixmap = XCreatePixmap(X, Window.Id, Width, static_cast<unsigned>(area.Height), 24);
     FramePicture = XRenderCreatePicture(X, FramePixmap, FrameFormat, 0, nullptr);
     XRenderSetPictureFilter(X, FramePicture, FilterNearest, nullptr, 0);
     // Window pixels back to frame pixels, for each pixel's centre.
     XTransform toFrame = Widening(1.0 / RepeatX);
     XRenderSetPictureTransform(X, FramePicture, &toFrame);
     if (Direct) return true;
-    RepeatedPixmap = XCreatePixmap(X, Target, static_cast<unsigned>(repeatedWidth), static_cast<unsigned>(Area.Height), 24);
+    RepeatedPixmap = XCreatePixmap(X, Window.Id, static_cast<unsigned>(repeatedWidth), static_cast<unsigned>(area.Height), 24);
     // Past its edges the widened rows carry on with their edge pixels, so
     // the blend at the picture's border takes in no black.
     XRenderPictureAttributes pad{};
     pad.repeat = RepeatPad;
     RepeatedPicture = XRenderCreatePicture(X, RepeatedPixmap, FrameFormat, CPRepeat, &pad);
     XRenderSetPictureFilter(X, RepeatedPicture, FilterBilinear, nullptr, 0);
-    XTransform toRepeated = Widening(double(repeatedWidth) / Area.Width);
+    XTransform toRepeated = Widening(double(repeatedWidth) / area.Width);
     XRenderSetPictureTransform(X, RepeatedPicture, &toRepeated);
     return true;
 }
 
 void ServerWay::Show(const uint32_t* frame, const bool* changed, bool exposed) {
-    int width = 0, height = 0;
-    SDL_GetWindowSize(Window, &width, &height);  // kept up to date from the window's events
-    if (width != WindowWidth || height != WindowHeight) {
-        Resize(width, height);
+    if (Window.Resized()) {
+        Resize();
         changed = nullptr;
         exposed = true;
     }
     if (!Upload.Made()) return;
     if (frame == nullptr) {
-        static const XRenderColor black{0, 0, 0, 0xFFFF};
-        XRenderFillRectangle(X, PictOpSrc, WindowPicture, &black, 0, 0, static_cast<unsigned>(std::max(WindowWidth, 1)),
-                             static_cast<unsigned>(std::max(WindowHeight, 1)));
+        Window.FillBlack();
         XFlush(X);
         return;
     }
+    const Emulated::PictureRect& area = Window.Picture;
     Upload.WaitUntilFree();
     Scaler::Rows rows = Rows.Draw(frame, Upload.Pixels(), Width, changed);
-    if (!rows.Empty()) Upload.Put(FramePixmap, Gc, rows.First, rows.Last, 0, 0);
-    if (exposed) rows = {0, Area.Height - 1};
+    if (!rows.Empty()) Upload.Put(FramePixmap, Window.Gc, rows.First, rows.Last, 0, 0);
+    if (exposed) rows = {0, area.Height - 1};
     if (!rows.Empty()) {
         const int first = rows.First, count = rows.Last - rows.First + 1;
         if (Direct) {
-            XRenderComposite(X, PictOpSrc, FramePicture, None, WindowPicture, 0, first, 0, 0, Area.X, Area.Y + first,
-                             static_cast<unsigned>(Area.Width), static_cast<unsigned>(count));
+            XRenderComposite(X, PictOpSrc, FramePicture, None, WindowPicture, 0, first, 0, 0, area.X, area.Y + first,
+                             static_cast<unsigned>(area.Width), static_cast<unsigned>(count));
         } else {
             XRenderComposite(X, PictOpSrc, FramePicture, None, RepeatedPicture, 0, first, 0, 0, 0, first,
                              static_cast<unsigned>(Width * RepeatX), static_cast<unsigned>(count));
-            XRenderComposite(X, PictOpSrc, RepeatedPicture, None, WindowPicture, 0, first, 0, 0, Area.X, Area.Y + first,
-                             static_cast<unsigned>(Area.Width), static_cast<unsigned>(count));
+            XRenderComposite(X, PictOpSrc, RepeatedPicture, None, WindowPicture, 0, first, 0, 0, area.X, area.Y + first,
+                             static_cast<unsigned>(area.Width), static_cast<unsigned>(count));
         }
     }
-    if (exposed) X11::FillLetterbox(X, Target, Gc, WindowWidth, WindowHeight, Area.X, Area.Y, Area.Width, Area.Height);
+    if (exposed) Window.FillLetterbox();
     XFlush(X);
 }
 

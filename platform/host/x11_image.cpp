@@ -6,6 +6,7 @@
 #include <string.h>
 #include <sys/ipc.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -36,8 +37,39 @@ bool ServerHasGraphicsCard(Display* x) {
     return false;
 }
 
-void FillLetterbox(Display* x, Drawable window, GC gc, int windowWidth, int windowHeight, int px, int py,
-                   int width, int height) {
+bool WindowOnX::Open(SDL_Window* window) {
+    Sdl = window;
+    if (!WindowOf(window, &X, &Id)) return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(X, Id, &attributes)) return false;
+    WindowVisual = attributes.visual;
+    Gc = XCreateGC(X, Id, 0, nullptr);
+    return true;
+}
+
+WindowOnX::~WindowOnX() {
+    if (Gc == nullptr) return;
+    XFreeGC(X, Gc);
+    XFlush(X);
+}
+
+bool WindowOnX::Resized() {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(Sdl, &width, &height);
+    if (width == Width && height == Height) return false;
+    Width = width;
+    Height = height;
+    Picture = Emulated::FitPicture(std::max(width, 1), std::max(height, 1));
+    return true;
+}
+
+void WindowOnX::FillBlack() {
+    XSetForeground(X, Gc, BlackPixel(X, DefaultScreen(X)));
+    XFillRectangle(X, Id, Gc, 0, 0, static_cast<unsigned>(std::max(Width, 1)), static_cast<unsigned>(std::max(Height, 1)));
+}
+
+void WindowOnX::FillLetterbox() {
+    const Emulated::PictureRect& p = Picture;
     XRectangle bars[4];
     int n = 0;
     auto bar = [&](int bx, int by, int bw, int bh) {
@@ -45,12 +77,12 @@ void FillLetterbox(Display* x, Drawable window, GC gc, int windowWidth, int wind
             bars[n++] = {static_cast<short>(bx), static_cast<short>(by), static_cast<unsigned short>(bw),
                          static_cast<unsigned short>(bh)};
     };
-    bar(0, 0, windowWidth, py);
-    bar(0, py + height, windowWidth, windowHeight - py - height);
-    bar(0, py, px, height);
-    bar(px + width, py, windowWidth - px - width, height);
-    XSetForeground(x, gc, BlackPixel(x, DefaultScreen(x)));
-    if (n > 0) XFillRectangles(x, window, gc, bars, n);
+    bar(0, 0, Width, p.Y);
+    bar(0, p.Y + p.Height, Width, Height - p.Y - p.Height);
+    bar(0, p.Y, p.X, p.Height);
+    bar(p.X + p.Width, p.Y, Width - p.X - p.Width, p.Height);
+    XSetForeground(X, Gc, BlackPixel(X, DefaultScreen(X)));
+    if (n > 0) XFillRectangles(X, Id, Gc, bars, n);
 }
 
 bool SharedImage::Create(Display* x, Visual* visual, int width, int height) {

@@ -1,10 +1,12 @@
-// What the presenter's two X11 routes share: the window's X handles, and an
-// image in memory shared with the X server, which the server puts into a
-// drawable.
+// What the presenter's two X11 routes share: the window's X handles and the
+// picture's place in it, and an image in memory shared with the X server,
+// which the server puts into a drawable.
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 #include <stdint.h>
+
+#include "platform/emulated/scaler.h"
 
 struct SDL_Window;
 
@@ -17,10 +19,33 @@ bool WindowOf(SDL_Window* window, Display** x, ::Window* id);
 // NVIDIA's GLX), which then also does RENDER's scaling.
 bool ServerHasGraphicsCard(Display* x);
 
-// Black bars around the picture at (x, y), width by height, in a window of
-// windowWidth by windowHeight.
-void FillLetterbox(Display* x, Drawable window, GC gc, int windowWidth, int windowHeight, int px, int py,
-                   int width, int height);
+// The X window an SDL window is, and where its 4:3 picture stands in it.
+class WindowOnX {
+public:
+    WindowOnX() = default;
+    WindowOnX(const WindowOnX&) = delete;
+    WindowOnX& operator=(const WindowOnX&) = delete;
+    ~WindowOnX();
+
+    // False when the window is on no X server.
+    bool Open(SDL_Window* window);
+    // Takes the window's present size (SDL keeps it from the window's
+    // events); true when it is not the size last taken, with Picture then
+    // the picture's place at the new size.
+    bool Resized();
+    // The whole window black.
+    void FillBlack();
+    // Black bars around the picture.
+    void FillLetterbox();
+
+    SDL_Window* Sdl = nullptr;
+    Display* X = nullptr;
+    ::Window Id = 0;
+    Visual* WindowVisual = nullptr;
+    GC Gc = nullptr;
+    int Width = -1, Height = -1;
+    Emulated::PictureRect Picture{};
+};
 
 class SharedImage {
 public:
