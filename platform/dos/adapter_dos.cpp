@@ -3,6 +3,7 @@
 // table through its ports; video memory at A000h.
 #include "platform/adapter.h"
 
+#include "platform/dos/bios_font.h"
 #include "platform/dos/com.h"
 #include "platform/dos/realmode.h"
 
@@ -44,39 +45,17 @@ int16_t FromEgaInformation() {
     return static_cast<uint8_t>(bx >> 8) != 0 ? 5 : 3;
 }
 
-// The BIOS's 8x8 glyphs: one far pointer for codes 0..127, one for 128..255.
-struct FarPointer {
-    uint16_t Offset, Segment;
-};
-FarPointer Glyphs[2];
+// The BIOS's 8x8 glyphs: one pointer for codes 0..127, one for 128..255.
+BiosFont::Pointer Glyphs[2];
 bool GlyphsFetched = false;
 
-FarPointer FontPointer(uint8_t which) {
-    uint32_t segment, offset;
-    asm volatile(
-        "pushl %%ebp\n\t"
-        "pushw %%es\n\t"
-        "xorl %%ebp, %%ebp\n\t"
-        "movw %%bp, %%es\n\t"
-        "int $0x10\n\t"
-        "movw %%es, %%ax\n\t"
-        "movl %%ebp, %%ebx\n\t"
-        "popw %%es\n\t"
-        "popl %%ebp"
-        : "=a"(segment), "=b"(offset)
-        : "a"(0x1130), "b"(static_cast<uint32_t>(which) << 8)
-        : "ecx", "edx", "cc", "memory");
-    return {static_cast<uint16_t>(offset), static_cast<uint16_t>(segment)};
-}
-
 void FetchGlyphs() {
-    Glyphs[0] = FontPointer(0x03);
-    Glyphs[1] = FontPointer(0x04);
+    Glyphs[0] = BiosFont::Find(BiosFont::Lower8x8);
+    Glyphs[1] = BiosFont::Find(BiosFont::Upper8x8);
     // A BIOS without the font service leaves ES:BP at 0:0: every PC keeps the
     // lower half at F000:FA6E and points INT 1Fh at the upper half.
-    if (Glyphs[0].Segment == 0 && Glyphs[0].Offset == 0) Glyphs[0] = {0xFA6E, 0xF000};
-    if (Glyphs[1].Segment == 0 && Glyphs[1].Offset == 0)
-        Glyphs[1] = {PeekWord(0, 0x1F * 4), PeekWord(0, 0x1F * 4 + 2)};
+    if (!BiosFont::Found(Glyphs[0])) Glyphs[0] = {0xFA6E, 0xF000};
+    if (!BiosFont::Found(Glyphs[1])) Glyphs[1] = {PeekWord(0, 0x1F * 4), PeekWord(0, 0x1F * 4 + 2)};
     GlyphsFetched = true;
 }
 
@@ -147,7 +126,7 @@ void SetColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
 
 void CopyGlyph(uint8_t code, uint8_t rows[8]) {
     if (!GlyphsFetched) FetchGlyphs();
-    const FarPointer& half = Glyphs[code >> 7];
+    const BiosFont::Pointer& half = Glyphs[code >> 7];
     CopyIn(half.Segment, static_cast<uint16_t>(half.Offset + (code & 0x7F) * 8), rows, 8);
 }
 

@@ -6,41 +6,16 @@
 // tools/dump-bios-font.sh runs it in DOSBox.
 #include <stdint.h>
 
+#include "platform/dos/bios_font.h"
 #include "platform/dos/com.h"
 #include "tests/dos/dosio.h"
 
 using namespace RealMode;
 
-namespace {
-
-struct FarPointer {
-    uint16_t Offset, Segment;
-};
-
-FarPointer FontPointer(uint8_t which) {
-    uint32_t segment, offset;
-    asm volatile(
-        "pushl %%ebp\n\t"
-        "pushw %%es\n\t"
-        "xorl %%ebp, %%ebp\n\t"
-        "movw %%bp, %%es\n\t"
-        "int $0x10\n\t"
-        "movw %%es, %%ax\n\t"
-        "movl %%ebp, %%ebx\n\t"
-        "popw %%es\n\t"
-        "popl %%ebp"
-        : "=a"(segment), "=b"(offset)
-        : "a"(0x1130), "b"(static_cast<uint32_t>(which) << 8)
-        : "ecx", "edx", "cc", "memory");
-    return {static_cast<uint16_t>(offset), static_cast<uint16_t>(segment)};
-}
-
-}  // namespace
-
 void ComMain() {
-    const FarPointer lower = FontPointer(0x03), upper = FontPointer(0x04);
-    if ((lower.Segment == 0 && lower.Offset == 0) || (upper.Segment == 0 && upper.Offset == 0))
-        Terminate(1);
+    const BiosFont::Pointer lower = BiosFont::Find(BiosFont::Lower8x8);
+    const BiosFont::Pointer upper = BiosFont::Find(BiosFont::Upper8x8);
+    if (!BiosFont::Found(lower) || !BiosFont::Found(upper)) Terminate(1);
     char name[64];
     DosIo::FirstArgument(name, sizeof name);
     const uint16_t file = DosIo::Create(name);

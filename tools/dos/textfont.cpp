@@ -7,41 +7,16 @@
 // tools/dump-text-font.sh runs it in DOSBox.
 #include <stdint.h>
 
+#include "platform/dos/bios_font.h"
 #include "platform/dos/com.h"
 #include "tests/dos/dosio.h"
 
 using namespace RealMode;
 
-namespace {
-
-struct Font {
-    uint16_t Offset, Segment, BytesPerGlyph;
-};
-
-Font VgaTextFont() {
-    uint32_t segment, offset, bytes;
-    asm volatile(
-        "pushl %%ebp\n\t"
-        "pushw %%es\n\t"
-        "xorl %%ebp, %%ebp\n\t"
-        "movw %%bp, %%es\n\t"
-        "int $0x10\n\t"
-        "movw %%es, %%ax\n\t"
-        "movl %%ebp, %%ebx\n\t"
-        "popw %%es\n\t"
-        "popl %%ebp"
-        : "=a"(segment), "=b"(offset), "=c"(bytes)
-        : "a"(0x1130), "b"(0x0600), "c"(0)
-        : "edx", "cc", "memory");
-    return {static_cast<uint16_t>(offset), static_cast<uint16_t>(segment),
-            static_cast<uint16_t>(bytes)};
-}
-
-}  // namespace
-
 void ComMain() {
-    const Font font = VgaTextFont();
-    if ((font.Segment == 0 && font.Offset == 0) || font.BytesPerGlyph != 16) Terminate(1);
+    uint16_t glyphBytes;
+    const BiosFont::Pointer font = BiosFont::Find(BiosFont::Text8x16, &glyphBytes);
+    if (!BiosFont::Found(font) || glyphBytes != 16) Terminate(1);
     char name[64];
     DosIo::FirstArgument(name, sizeof name);
     const uint16_t file = DosIo::Create(name);
