@@ -17,6 +17,25 @@ inline void FirstArgument(char* name, uint8_t size) {
     name[n] = 0;
 }
 
+// The first word of the command line as a number of exactly `digits` hex
+// digits (1 to 4, either case); false when it is anything else.
+inline bool HexArgument(uint8_t digits, uint16_t& value) {
+    char text[8];
+    FirstArgument(text, sizeof text);
+    value = 0;
+    uint8_t n = 0;
+    for (; text[n] != 0; ++n) {
+        const char c = text[n];
+        const uint8_t digit = c >= '0' && c <= '9'   ? c - '0'
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                     : 0xFF;
+        if (digit == 0xFF) return false;
+        value = static_cast<uint16_t>(value << 4 | digit);
+    }
+    return n == digits;
+}
+
 // Creates (or empties) the file; returns its handle, or 0 on failure.
 inline uint16_t Create(const char* name) {
     uint32_t ax = 0x3C00;

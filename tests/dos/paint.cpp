@@ -9,19 +9,8 @@
 using namespace RealMode;
 
 void ComMain() {
-    char text[4];
-    DosIo::FirstArgument(text, sizeof text);
-    uint8_t attribute = 0, digits = 0;
-    for (; text[digits] != 0; ++digits) {
-        const char c = text[digits];
-        const uint8_t value = c >= '0' && c <= '9'   ? c - '0'
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                                     : 0xFF;
-        if (value == 0xFF) Terminate(1);
-        attribute = static_cast<uint8_t>(attribute << 4 | value);
-    }
-    if (digits != 2) Terminate(1);
+    uint16_t attribute;
+    if (!DosIo::HexArgument(2, attribute)) Terminate(1);
     // The active page's cursor, in the BIOS data area.
     const uint8_t page = PeekByte(BiosData, 0x62) & 7;
     const uint16_t cursor = PeekWord(BiosData, static_cast<uint16_t>(0x50 + page * 2));
@@ -29,6 +18,6 @@ void ComMain() {
     const uint16_t segment = PeekByte(BiosData, 0x49) == 7 ? MonoText : ColourText;
     const uint16_t cell = static_cast<uint16_t>(PeekWord(BiosData, 0x4E) +
                                                 ((cursor >> 8) * columns + (cursor & 0xFF)) * 2);
-    PokeByte(segment, static_cast<uint16_t>(cell + 1), attribute);
+    PokeByte(segment, static_cast<uint16_t>(cell + 1), static_cast<uint8_t>(attribute));
     Terminate(0);
 }
