@@ -13,6 +13,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
 cycles=${2:-10000}
+source "$root/tools/dos/dosbox.sh"
 command -v dosbox >/dev/null || { echo "dos-sweep-rate: dosbox is not installed" >&2; exit 1; }
 cd "$root"
 cmake --preset dos >/dev/null && cmake --build --preset dos >/dev/null
@@ -26,30 +27,9 @@ trap 'rm -rf "$work"' EXIT
 rate() {
     local build=$1 counts=() i
     for ((i = 0; i < runs; i++)); do
-        local drive=$work/run$i
-        rm -rf "$drive" && mkdir -p "$drive"
-        cp "$build/tools/dos/SWEEPS.COM" "$drive/"
-        printf '@ECHO OFF\r\nSWEEPS COUNT.TXT\r\nEXIT\r\n' >"$drive/RUN.BAT"
-        cat >"$work/dosbox.conf" <<CONF
-[dosbox]
-machine=vgaonly
-[cpu]
-core=normal
-cycles=fixed $cycles
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$drive"
-c:
-CALL RUN.BAT
-exit
-CONF
-        SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 120 \
-            dosbox -conf "$work/dosbox.conf" -exit >/dev/null 2>&1 || true
-        [[ -s $drive/COUNT.TXT ]] || { echo "dos-sweep-rate: no count from $build" >&2; exit 1; }
-        counts+=("$(cat "$drive/COUNT.TXT")")
+        dosbox_com -c "fixed $cycles" -k normal -t 120 "$build/tools/dos/SWEEPS.COM" "$work/count" ||
+            { echo "dos-sweep-rate: no count from $build" >&2; exit 1; }
+        counts+=("$(cat "$work/count")")
     done
     # 182 ticks of the BIOS clock are 10.0 s.
     printf '%s\n' "${counts[@]}" | sort -n | awk '{ a[NR] = $1 } END { printf "%.1f\n", a[int((NR + 1) / 2)] / 10.0 }'

@@ -12,6 +12,7 @@
 set -u
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tools/dos/dosbox.sh"
 build=${MORVENTIL_DOS_BUILD:-}
 if [[ -z $build ]]; then
     build=$root/build-dos
@@ -49,7 +50,7 @@ saverc() {
 }
 
 # prepare <name>[:<machine>] <batch lines...>: a C: drive with the programs
-# and a TEST.BAT that ends DOSBox when it is done; the machine is the name
+# and a RUN.BAT that ends DOSBox when it is done; the machine is the name
 # unless given.
 prepare() {
     local name=${1%%:*} machine=${1#*:}
@@ -58,35 +59,12 @@ prepare() {
     mkdir -p "$drive"
     cp "$build/MORVENTL.COM" "$build"/tests/dos/*.COM "$drive/"
     saverc >"$drive/SAVERC.BAT"
-    {
-        printf '@ECHO OFF\r\n'
-        printf '%s\r\n' "$@"
-        printf 'EXIT\r\n'
-    } >"$drive/TEST.BAT"
-    cat >"$work/$name.conf" <<EOF
-[sdl]
-fullscreen=false
-output=surface
-[dosbox]
-machine=$machine
-[cpu]
-core=auto
-cycles=max
-[mixer]
-nosound=true
-[speaker]
-pcspeaker=false
-[autoexec]
-mount c "$drive"
-c:
-CALL TEST.BAT
-exit
-EOF
+    dosbox_drive "$drive" "$@"
+    dosbox_conf "$work/$name.conf" "$drive" "$machine"
 }
 
-run() {  # run <machine>: DOSBox without a display or sound
-    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 \
-        dosbox -conf "$work/$1.conf" -exit >"$work/$1.log" 2>&1
+run() {  # run <name>: DOSBox without a display or sound
+    dosbox_run "$work/$1.conf" 60 "$work/$1.log"
 }
 
 # --- file checks -----------------------------------------------------------
