@@ -1,20 +1,5 @@
 # Shared by the install and package tests. Sourced with SOURCE_DIR set.
-set -u
-
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"' EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-need() {
-    local tool
-    for tool in "$@"; do
-        command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
-    done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
 
 # The files an install holds, under PREFIX (no leading slash) with the
 # programs in BINDIR, one a line, sorted: what this program installs, with

@@ -1,9 +1,8 @@
 # Shared by the whole-program tests: each test gets its own X server and
 # cleans up after itself. Sourced with the program's path as $1.
-set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
 
 PROGRAM=$1
-WORK=$(mktemp -d)
 XVFB_PID=
 PROGRAM_PID=
 
@@ -13,19 +12,6 @@ cleanup() {
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
-# Exit 77 (skipped) when a tool the test needs is missing.
-need() {
-    local tool
-    for tool in "$@"; do
-        command -v "$tool" >/dev/null || { echo "skipped: $tool not installed"; exit 77; }
-    done
-}
 
 # Starts an X server of its own on a free display; sets DISPLAY. Takes the
 # screen's size (default 1280x1024x24) and further options for Xvfb; what the
