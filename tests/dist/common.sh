@@ -78,6 +78,13 @@ check_tree() {
     grep -q "^\.SH WARNING" "$WORK/man" || fail "the man page has no WARNING section"
     grep -qF "The picture flashes $figure." "$WORK/man" || fail "the man page's warning lacks the figure"
     grep -qF "/$prefix/share/morventil/MORVENTL.COM" "$WORK/man" || fail "the man page does not say where MORVENTL.COM is"
+    # Its exit status 8 names the memory the DOS program, as built, needs.
+    if [[ -e $SOURCE_DIR/build-dos/MORVENTL.map ]]; then
+        local kib
+        kib=$(awk '/__memory_kib =/ { print $1; exit }' "$SOURCE_DIR/build-dos/MORVENTL.map")
+        grep -qF "Not enough memory: Morventil needs $((kib)) KB." "$WORK/man" ||
+            fail "the man page does not give the $((kib)) KB the DOS program needs"
+    fi
 
     # The icons: pictures of their folder's size, more than one colour each.
     for f in "$p"/share/icons/hicolor/*/apps/morventil.png; do
