@@ -29,7 +29,6 @@
 //
 // The clock runs free, except in ShowAnimation.
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 #include <stdio.h>
@@ -153,9 +152,8 @@ struct ShownWindow {
             state.SkipWithError(Window == nullptr ? SDL_GetError() : "the route cannot be had on this display");
             return false;
         }
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(Window, &info) && info.subsystem == SDL_SYSWM_X11) X = info.info.x11.display;
+        ::Window id = 0;
+        Host::X11::WindowOf(Window, &X, &id);  // X stays null on another display
         state.SetLabel(std::string(SDL_GetCurrentVideoDriver()) + " " + Host::Presenter::Name(route));
         return true;
     }

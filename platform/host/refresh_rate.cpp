@@ -1,7 +1,6 @@
 #include "platform/host/refresh_rate.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
@@ -9,6 +8,8 @@
 #include <xcb/present.h>
 
 #include <cmath>
+
+#include "platform/host/x11_image.h"
 
 namespace Host {
 
@@ -80,11 +81,10 @@ uint64_t RefreshRate::Reported(SDL_Window* window) {
     uint64_t interval = 0;
     if (SDL_GetCurrentDisplayMode(SDL_GetWindowDisplayIndex(window), &mode) == 0 && mode.refresh_rate > 0)
         interval = 1000000000ull / static_cast<uint64_t>(mode.refresh_rate);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return interval;
-    Display* x = info.info.x11.display;
-    const uint64_t exact = RandrInterval(x, info.info.x11.window);
+    Display* x = nullptr;
+    ::Window id = 0;
+    if (!X11::WindowOf(window, &x, &id)) return interval;
+    const uint64_t exact = RandrInterval(x, id);
     if (exact != 0) return exact;
     if (interval != 0) return interval;
     // None reported: measured, where the server counts vertical blanks.
@@ -93,7 +93,7 @@ uint64_t RefreshRate::Reported(SDL_Window* window) {
     if (present == nullptr || !present->present) return 0;
     Measuring = new Measurement;
     Measuring->Connection = c;
-    Measuring->Window = static_cast<xcb_window_t>(info.info.x11.window);
+    Measuring->Window = static_cast<xcb_window_t>(id);
     Measuring->Events = xcb_generate_id(c);
     Measuring->Queue = xcb_register_for_special_xge(c, &xcb_present_id, Measuring->Events, nullptr);
     xcb_present_select_input(c, Measuring->Events, Measuring->Window, XCB_PRESENT_EVENT_MASK_COMPLETE_NOTIFY);

@@ -3,7 +3,6 @@
 // is the program's own (full screen, or a window at the press of Alt+Enter or
 // F11) or an X window it was given (Host::Bind).
 #include <SDL.h>
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "platform/host/host.h"
 #include "platform/host/probe.h"
 #include "platform/host/presenter.h"
+#include "platform/host/x11_image.h"
 #include "platform/runtime.h"
 
 namespace Emulated::Target {
@@ -58,22 +58,12 @@ void WatchX() {
     XSetIOErrorHandler(XConnectionLost);
 }
 
-// The window's X display and id; false on other displays.
-bool XWindowOf(SDL_Window* window, Display** x, ::Window* id) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    *x = info.info.x11.display;
-    *id = info.info.x11.window;
-    return true;
-}
-
 void LookIntoXErrors() {
     if (!XRequestFailed || TheWindow == nullptr) return;
     Display* x = nullptr;
     ::Window id = 0;
     XWindowAttributes attributes;
-    if (XWindowOf(TheWindow, &x, &id) && XGetWindowAttributes(x, id, &attributes) == 0) EndFromOutside();
+    if (Host::X11::WindowOf(TheWindow, &x, &id) && XGetWindowAttributes(x, id, &attributes) == 0) EndFromOutside();
     XRequestFailed = false;  // the window is there: the failed request was not about it
 }
 
@@ -106,7 +96,7 @@ SDL_Window* MakeWindow() {
         // changes are what the picture follows.
         Display* x = nullptr;
         ::Window xid = 0;
-        if (window != nullptr && XWindowOf(window, &x, &xid)) XSelectInput(x, xid, StructureNotifyMask);
+        if (window != nullptr && Host::X11::WindowOf(window, &x, &xid)) XSelectInput(x, xid, StructureNotifyMask);
         return window;
     }
     // Full screen at the desktop's own size. Under a window manager that is

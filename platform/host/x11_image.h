@@ -1,6 +1,7 @@
-// What the presenter's two X11 routes share: the window's X handles and the
-// picture's place in it, and an image in memory shared with the X server,
-// which the server puts into a drawable.
+// The desktop's X11 pieces: the X handles of an SDL window (for the window,
+// the refresh rate and the presenter), and what the presenter's two X11
+// routes share: the window with the picture's place in it, and an image in
+// memory shared with the X server, which the server puts into a drawable.
 #pragma once
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
