@@ -33,7 +33,6 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +52,7 @@
 #include "app/morventil.h"
 #include "scene/bars.h"
 #include "scene/title.h"
+#include "tools/process_cpu.h"
 
 namespace {
 
@@ -181,18 +181,8 @@ BENCHMARK(PresentFrame)->ArgNames({"route", "height"})->ArgsProduct(Presenting)-
 // The X server's CPU time so far, in milliseconds: the process at the other
 // end of the window's connection, when it is on this machine.
 double ServerCpuMs(Display* x) {
-    if (x == nullptr) return 0;
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(ConnectionNumber(x), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(peer.pid));
-    FILE* f = fopen(path, "r");
-    if (f == nullptr) return 0;
-    unsigned long user = 0, system = 0;
-    const int got = fscanf(f, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system);
-    fclose(f);
-    return got == 2 ? (user + system) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK)) : 0;
+    const pid_t server = x != nullptr ? Tools::ServerOf(x) : 0;
+    return server != 0 ? Tools::CpuMs(server) : 0;
 }
 
 // The running animation as the program shows it: sweeps at the 1991 bus

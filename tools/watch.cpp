@@ -31,7 +31,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -39,10 +38,14 @@
 #include <set>
 
 #include "platform/host/descriptors.h"
+#include "tools/process_cpu.h"
 
 extern char** environ;
 
 namespace {
+
+using Tools::CpuMs;
+using Tools::ServerOf;
 
 // The nested frames show 21 colours down the middle of the screen; a text
 // screen, DOSBox's included, a handful.
@@ -81,20 +84,6 @@ size_t ColoursDownTheMiddle(Display* display, Window root, int width, int height
     return colours.size();
 }
 
-// Fields 14 and 15 (utime, stime) of /proc/PID/stat, after the command's
-// name in parentheses, in milliseconds.
-double CpuMs(pid_t pid) {
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-    FILE* f = fopen(path, "r");
-    if (f == nullptr) return 0;
-    unsigned long user = 0, system = 0;
-    const int got = fscanf(f, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
-                           &user, &system);
-    fclose(f);
-    return got == 2 ? (user + system) * 1e3 / sysconf(_SC_CLK_TCK) : 0;
-}
-
 // The process's waits that ended so far: the voluntary context switches of
 // all its threads.
 long Wakeups(pid_t pid) {
@@ -117,14 +106,6 @@ long Wakeups(pid_t pid) {
     }
     closedir(tasks);
     return total;
-}
-
-// The X server at the other end of this connection (a local one).
-pid_t ServerOf(Display* display) {
-    ucred peer{};
-    socklen_t size = sizeof peer;
-    if (getsockopt(ConnectionNumber(display), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) return 0;
-    return peer.pid;
 }
 
 void Pause() {
