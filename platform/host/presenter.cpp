@@ -18,7 +18,7 @@ using Route = Presenter::Route;
 // Under Xvfb, which scales on its processor, the server's one nearest pass
 // to a picture that is a whole multiple of 320 wide costs the two processes
 // together less than this one scaling the picture and the server copying
-// it, from this width on (tools/measure.sh --routes; the README's table).
+// it, from this width on (measure/measure.sh --routes; the README's table).
 constexpr int ServerScalesFromWidth = 1920;
 
 constexpr Route AllRoutes[] = {Route::Server, Route::Picture, Route::Surface, Route::Renderer};

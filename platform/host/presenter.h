@@ -3,7 +3,7 @@
 // the nearest whole multiple, then smoothly to the picture's size).
 //
 // Which way costs least, counting the display server's work with this
-// process's (tools/measure.sh --routes, the README's table):
+// process's (measure/measure.sh --routes, the README's table):
 // - on an X server with a graphics card (DRI3, DRI2 or NVIDIA's GLX) the
 //   server scales (Server);
 // - on one without (Xvfb, a VNC server), where the server's scaling runs on

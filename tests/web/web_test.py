@@ -171,13 +171,13 @@ def case_picture(b, url=None):
 
 
 def case_picture_served(b):
-    """The same page from tools/serve, on a wide screen."""
-    serve = subprocess.Popen([os.path.join(root, 'tools', 'serve'), '0'], stdout=subprocess.PIPE,
+    """The same page from measure/serve, on a wide screen."""
+    serve = subprocess.Popen([os.path.join(root, 'measure', 'serve'), '0'], stdout=subprocess.PIPE,
                              stderr=subprocess.DEVNULL, text=True,
                              env=dict(os.environ, PYTHONUNBUFFERED='1'))
     try:
         line = serve.stdout.readline()
-        expect(' at http://127.0.0.1:' in line, 'tools/serve printed no address: %r' % line)
+        expect(' at http://127.0.0.1:' in line, 'measure/serve printed no address: %r' % line)
         case_picture(b, line.split(' at ')[1].split()[0])
     finally:
         serve.terminate()

@@ -1,4 +1,4 @@
-#include "tools/progress.h"
+#include "capture/progress.h"
 
 #include <stdio.h>
 #include <sys/ioctl.h>

@@ -6,7 +6,7 @@
 # millisecond, 10000 by default, about a 386DX at 33 MHz) and prints the
 # median sweeps a second of each and their ratio.
 #
-#   tools/dos-sweep-rate.sh [RUNS] [CYCLES]
+#   measure/dos-sweep-rate.sh [RUNS] [CYCLES]
 #
 # Needs dosbox. A benchmark, not a test: nothing here passes or fails.
 set -euo pipefail
@@ -27,7 +27,7 @@ trap 'rm -rf "$work"' EXIT
 rate() {
     local build=$1 counts=() i
     for ((i = 0; i < runs; i++)); do
-        dosbox_com -c "fixed $cycles" -k normal -t 120 "$build/tools/dos/SWEEPS.COM" "$work/count" ||
+        dosbox_com -c "fixed $cycles" -k normal -t 120 "$build/measure/dos/SWEEPS.COM" "$work/count" ||
             { echo "dos-sweep-rate: no count from $build" >&2; exit 1; }
         counts+=("$(cat "$work/count")")
     done

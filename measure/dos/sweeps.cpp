@@ -3,7 +3,7 @@
 // poll each, as the animation loop makes them, for 182 ticks of the BIOS
 // clock (10 s), and writes the number of sweeps to the file as decimal
 // text. Built with the stack check or without it (MORVENTIL_DOS_STACK_CHECK),
-// as the program is; tools/dos-sweep-rate.sh compares the two.
+// as the program is; measure/dos-sweep-rate.sh compares the two.
 #include <stdint.h>
 
 #include "app/morventil.h"

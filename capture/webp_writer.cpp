@@ -1,4 +1,4 @@
-#include "tools/webp_writer.h"
+#include "capture/webp_writer.h"
 
 #include <webp/encode.h>
 #include <webp/mux.h>

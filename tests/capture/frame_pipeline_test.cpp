@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/frame_pipeline.h"
-#include "tools/webp_writer.h"
+#include "capture/frame_pipeline.h"
+#include "capture/webp_writer.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,5 @@
 // morventil-flash: how much the program's picture flashes, measured by WCAG
-// 2.2's definitions (tools/flash_meter.h) on every frame the beam draws. It
+// 2.2's definitions (measure/flash_meter.h) on every frame the beam draws. It
 // runs the program's own code on the emulated VGA with no window, as the
 // capture tool does, from a given time of day, for some seconds of emulated
 // time, and prints the figures on standard output.
@@ -20,9 +20,9 @@
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
 #include "platform/host/descriptors.h"
-#include "tools/flash_meter.h"
-#include "tools/options.h"
-#include "tools/progress.h"
+#include "measure/flash_meter.h"
+#include "capture/options.h"
+#include "capture/progress.h"
 
 namespace {
 

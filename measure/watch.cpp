@@ -38,7 +38,7 @@
 #include <set>
 
 #include "platform/host/descriptors.h"
-#include "tools/process_cpu.h"
+#include "measure/process_cpu.h"
 
 extern char** environ;
 

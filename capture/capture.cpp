@@ -5,7 +5,7 @@
 // was found, and every frame the beam drew. The usage text below says what
 // each option does; dist/man/morventil-capture.1 says it at length.
 //
-// Outputs are written as tools/output.h describes: to temporary files that
+// Outputs are written as capture/output.h describes: to temporary files that
 // take the destinations' places only when the whole run has succeeded, so a
 // failed or interrupted run leaves every destination as it found it.
 //
@@ -35,11 +35,11 @@
 #include "platform/emulated/emulated.h"
 #include "platform/host/descriptors.h"
 #include "platform/emulated/scaler.h"
-#include "tools/frame_pipeline.h"
-#include "tools/options.h"
-#include "tools/output.h"
-#include "tools/png_writer.h"
-#include "tools/progress.h"
+#include "capture/frame_pipeline.h"
+#include "capture/options.h"
+#include "capture/output.h"
+#include "capture/png_writer.h"
+#include "capture/progress.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/frame_pipeline.h"
+#include "capture/frame_pipeline.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "tools/png_writer.h"
-#include "tools/webp_writer.h"
+#include "capture/png_writer.h"
+#include "capture/webp_writer.h"
 
 namespace Tools {
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tools/flash_meter.h"
+#include "measure/flash_meter.h"
 
 namespace {
 

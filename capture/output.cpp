@@ -1,4 +1,4 @@
-#include "tools/output.h"
+#include "capture/output.h"
 
 #include <fcntl.h>
 #include <limits.h>

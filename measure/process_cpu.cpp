@@ -1,4 +1,4 @@
-#include "tools/process_cpu.h"
+#include "measure/process_cpu.h"
 
 #include <stdio.h>
 #include <sys/socket.h>

@@ -1,4 +1,4 @@
-#include "tools/options.h"
+#include "capture/options.h"
 
 #include <getopt.h>
 #include <stdlib.h>

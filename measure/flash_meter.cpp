@@ -1,4 +1,4 @@
-#include "tools/flash_meter.h"
+#include "measure/flash_meter.h"
 
 #include <algorithm>
 #include <cmath>

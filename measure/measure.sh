@@ -5,7 +5,7 @@
 # medians over several runs. The machine is shared and noisy: runs that are
 # compared with each other are interleaved, one of each in turn.
 #
-#   tools/measure.sh [OPTIONS] [PROGRAM [SECONDS [RUNS]]]
+#   measure/measure.sh [OPTIONS] [PROGRAM [SECONDS [RUNS]]]
 #
 #   (no mode)   the program's figures on one screen (--screen); with
 #               --against OTHER, another build's beside them, interleaved

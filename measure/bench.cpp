@@ -24,7 +24,7 @@
 //                    changing picture of each size, 60 times a second: fill
 //                    it (fill:1) or copy it from shared memory (fill:0)
 // DISPLAY must name an X server of at least 2880 x 2160 for the presenting
-// cases (tools/measure.sh --bench starts one); a route that cannot be had on
+// cases (measure/measure.sh --bench starts one); a route that cannot be had on
 // the display is skipped.
 //
 // The clock runs free, except in ShowAnimation.
@@ -52,7 +52,7 @@
 #include "app/morventil.h"
 #include "scene/bars.h"
 #include "scene/title.h"
-#include "tools/process_cpu.h"
+#include "measure/process_cpu.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
 #include "platform/host/descriptors.h"
-#include "tools/options.h"
+#include "capture/options.h"
 
 namespace {
 
