@@ -71,8 +71,9 @@ constexpr const char* Usage =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "FILE may be - for standard output. Each output takes its place only when the\n"
-    "whole run has succeeded; a device or FIFO is written as it is.\n"
+    "FILE may be - for standard output, or /dev/fd/N for another open descriptor.\n"
+    "The outputs take their places only when the whole run has succeeded, all as\n"
+    "one change; a device or FIFO is written as it is.\n"
     "\n"
     "WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE ",\n"
     "in the frames and the animation as on the screen: eight times the limit of\n"
@@ -384,6 +385,13 @@ uint64_t FrameNumber(const std::string& name) {
     return Tools::FramePipeline::FrameName(number) == name ? number : 0;
 }
 
+// A name in a message, in quotes: 'name', or the shell's $'...' when it
+// holds control characters.
+std::string InQuotes(const std::string& name) {
+    const std::string quoted = Tools::Quoted(name);
+    return quoted == name ? "'" + name + "'" : quoted;
+}
+
 // A file named twice on the command line, under any of its names: the
 // message, or nothing.
 std::optional<std::string> NamedTwice() {
@@ -397,10 +405,10 @@ std::optional<std::string> NamedTwice() {
             if (!outputs[a].Path.empty() && !outputs[b].Path.empty() &&
                 Tools::IdentityOf(outputs[a].Path) == Tools::IdentityOf(outputs[b].Path))
                 return outputs[a].Path == outputs[b].Path
-                           ? std::string(outputs[a].Option) + " and " + outputs[b].Option + " name the same file '" +
-                                 outputs[a].Path + "'"
-                           : std::string(outputs[a].Option) + " '" + outputs[a].Path + "' and " + outputs[b].Option +
-                                 " '" + outputs[b].Path + "' are the same file";
+                           ? std::string(outputs[a].Option) + " and " + outputs[b].Option + " name the same file " +
+                                 InQuotes(outputs[a].Path)
+                           : std::string(outputs[a].Option) + " " + InQuotes(outputs[a].Path) + " and " +
+                                 outputs[b].Option + " " + InQuotes(outputs[b].Path) + " are the same file";
     if (Chosen.FramesDir.empty()) return std::nullopt;
     // A file that --frames writes: by its name in the folder, or, for one
     // that is there already, under another name (a hard link, standard output).
@@ -420,7 +428,7 @@ std::optional<std::string> NamedTwice() {
                      FramesWriteThis(resolved.substr(slash + 1));
         const Tools::FileIdentity identity = Tools::IdentityOf(path);
         for (const Tools::FileIdentity& other : inFolder) clash = clash || (identity.Exists && identity == other);
-        if (clash) return std::string(outputs[a].Option) + " names a file that --frames writes: '" + path + "'";
+        if (clash) return std::string(outputs[a].Option) + " names a file that --frames writes: " + InQuotes(path);
     }
     return std::nullopt;
 }

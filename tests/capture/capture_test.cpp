@@ -83,6 +83,17 @@ struct Launch {
     const char* Tool = CAPTURE_TOOL;
 };
 
+Launch OutputClosed() {
+    Launch launch;
+    launch.OutputClosed = true;
+    return launch;
+}
+Launch OutputAppends() {
+    Launch launch;
+    launch.OutputAppends = true;
+    return launch;
+}
+
 constexpr uid_t Nobody = 65534;
 constexpr const char* Setpriv = "/usr/bin/setpriv";
 
@@ -418,6 +429,7 @@ void MakeDestinations(const fs::path& dir) {
 }
 
 TEST_F(CaptureTool, AFailedRunLeavesEveryDestinationAsItFoundIt) {
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here to stand for a full disk";
     struct Case {
         std::string Args;
         std::string Named;  // the output the message names, as it names it
@@ -445,8 +457,8 @@ TEST_F(CaptureTool, AFailedRunLeavesEveryDestinationAsItFoundIt) {
          }},
         // Standard output as it was handed over: closed, or a descriptor
         // that is not open.
-        {time + "--log - --png {dir}/old.png", "-", [] {}, {.OutputClosed = true}},
-        {time + "--png {dir}/old.png --log /dev/stdout", "/dev/stdout", [] {}, {.OutputClosed = true}},
+        {time + "--log - --png {dir}/old.png", "-", [] {}, OutputClosed()},
+        {time + "--png {dir}/old.png --log /dev/stdout", "/dev/stdout", [] {}, OutputClosed()},
         {time + "--log /dev/fd/9 --png {dir}/old.png", "/dev/fd/9"},
         // A name with a line end in it, quoted so that the message stays one line.
         {time + "--log {dir}/no-such-folder/two\nlines", "$'{dir}/no-such-folder/two\\nlines'"},
@@ -633,8 +645,8 @@ TEST_F(CaptureTool, StandardOutputDevicesAndFifosAreWrittenAsTheyAre) {
         {"--time 13:45:30.25 --png {dir}/fifo", "\x89PNG", Where::Fifo},
         // The names of the open descriptors: written as they are, appending
         // to what a file opened to append holds, and into a pipe.
-        {"--time 13:45:30.25 --log /dev/stdout", "HEADER\n" + log, Where::Output, {.OutputAppends = true}},
-        {"--time 13:45:30.25 --log /proc/self/fd/1", "HEADER\n" + log, Where::Output, {.OutputAppends = true}},
+        {"--time 13:45:30.25 --log /dev/stdout", "HEADER\n" + log, Where::Output, OutputAppends()},
+        {"--time 13:45:30.25 --log /proc/self/fd/1", "HEADER\n" + log, Where::Output, OutputAppends()},
         {"--time 13:45:30.25 --log /dev/stderr", log, Where::Errors},
         {"-c " CAPTURE_TOOL " --time 13:45:30.25 --log /dev/stdout | cat", log, Where::Output, piped},
         {"-c " CAPTURE_TOOL " --time 13:45:30.25 --png /dev/fd/1 | cat", "\x89PNG", Where::Output, piped},
@@ -650,10 +662,14 @@ TEST_F(CaptureTool, StandardOutputDevicesAndFifosAreWrittenAsTheyAre) {
         const Outcome outcome = Wait(Start(args, c.How));
         if (c.To == Where::Fifo) reader.join();
         EXPECT_EQ(outcome.Status, 0);
-        if (c.To != Where::Errors) EXPECT_EQ(outcome.Errors, "");
+        if (c.To != Where::Errors) {
+            EXPECT_EQ(outcome.Errors, "");
+        }
         const std::string& got = c.To == Where::Fifo ? read : c.To == Where::Errors ? outcome.Errors : outcome.Output;
         EXPECT_TRUE(got.starts_with(c.Begins)) << got.substr(0, 40);
-        if (c.To != Where::Output) EXPECT_EQ(outcome.Output, "");
+        if (c.To != Where::Output) {
+            EXPECT_EQ(outcome.Output, "");
+        }
         EXPECT_TRUE(fs::is_fifo(In("fifo")));
         EXPECT_FALSE(fs::exists("-"));
     }
@@ -816,6 +832,7 @@ TEST_F(CaptureTool, TheManualPageIsCleanAndDescribesEveryOption) {
     EXPECT_NE(Run({"--help"}).Output.find("WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE), std::string::npos);
     EXPECT_NE(page.find(MORVENTIL_VERSION), std::string::npos);
     // groff's own checks: every warning on, nothing printed.
+    if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "no groff here to check the page with";
     const pid_t child = Start({"-man", "-ww", "-z", MANUAL_PAGE}, false, "/usr/bin/groff");
     const Outcome groff = Wait(child);
     EXPECT_EQ(groff.Status, 0);

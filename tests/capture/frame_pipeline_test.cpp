@@ -1,7 +1,7 @@
 // The capture's frames on worker threads: the animation made in pieces is the
 // same file, byte for byte, as one encoder given every frame, whatever the
 // frames do at the pieces' seams.
-#include <fcntl.h>
+#include <stdio.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -72,8 +72,9 @@ TEST(FramePipeline, TheAnimationInPiecesIsTheOneEncodersFile) {
         std::string pattern = (fs::temp_directory_path() / "frames-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         const fs::path folder = pattern;
-        const int file = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
-        ASSERT_GE(file, 0);
+        FILE* const animationFile = tmpfile();
+        ASSERT_NE(animationFile, nullptr);
+        const int file = fileno(animationFile);
         std::string path;
         {
             Tools::FramePipeline pipeline(folder.string(), Width, Height, {2, 3, pieceFrames}, file);
@@ -88,7 +89,7 @@ TEST(FramePipeline, TheAnimationInPiecesIsTheOneEncodersFile) {
         }
         std::vector<uint8_t> animation(static_cast<size_t>(lseek(file, 0, SEEK_END)));
         EXPECT_EQ(pread(file, animation.data(), animation.size(), 0), static_cast<ssize_t>(animation.size()));
-        close(file);
+        fclose(animationFile);
         EXPECT_TRUE(animation == expected) << animation.size() << " bytes against " << expected.size();
         EXPECT_TRUE(fs::exists(folder / "frame-00001.png"));
         EXPECT_TRUE(fs::exists(folder / "frame-00090.png"));
