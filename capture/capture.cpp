@@ -45,6 +45,7 @@
 #include "capture/output.h"
 #include "capture/png_writer.h"
 #include "capture/progress.h"
+#include "capture/quoted.h"
 
 namespace {
 
@@ -385,13 +386,6 @@ uint64_t FrameNumber(const std::string& name) {
     return Tools::FramePipeline::FrameName(number) == name ? number : 0;
 }
 
-// A name in a message, in quotes: 'name', or the shell's $'...' when it
-// holds control characters.
-std::string InQuotes(const std::string& name) {
-    const std::string quoted = Tools::Quoted(name);
-    return quoted == name ? "'" + name + "'" : quoted;
-}
-
 // A file named twice on the command line, under any of its names: the
 // message, or nothing.
 std::optional<std::string> NamedTwice() {
@@ -406,9 +400,9 @@ std::optional<std::string> NamedTwice() {
                 Tools::IdentityOf(outputs[a].Path) == Tools::IdentityOf(outputs[b].Path))
                 return outputs[a].Path == outputs[b].Path
                            ? std::string(outputs[a].Option) + " and " + outputs[b].Option + " name the same file " +
-                                 InQuotes(outputs[a].Path)
-                           : std::string(outputs[a].Option) + " " + InQuotes(outputs[a].Path) + " and " +
-                                 outputs[b].Option + " " + InQuotes(outputs[b].Path) + " are the same file";
+                                 Tools::InQuotes(outputs[a].Path)
+                           : std::string(outputs[a].Option) + " " + Tools::InQuotes(outputs[a].Path) + " and " +
+                                 outputs[b].Option + " " + Tools::InQuotes(outputs[b].Path) + " are the same file";
     if (Chosen.FramesDir.empty()) return std::nullopt;
     // A file that --frames writes: by its name in the folder, or, for one
     // that is there already, under another name (a hard link, standard output).
@@ -428,7 +422,7 @@ std::optional<std::string> NamedTwice() {
                      FramesWriteThis(resolved.substr(slash + 1));
         const Tools::FileIdentity identity = Tools::IdentityOf(path);
         for (const Tools::FileIdentity& other : inFolder) clash = clash || (identity.Exists && identity == other);
-        if (clash) return std::string(outputs[a].Option) + " names a file that --frames writes: " + InQuotes(path);
+        if (clash) return std::string(outputs[a].Option) + " names a file that --frames writes: " + Tools::InQuotes(path);
     }
     return std::nullopt;
 }

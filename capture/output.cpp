@@ -155,30 +155,6 @@ void SetStandardOutputAside() {
     dup2(2, 1);
 }
 
-std::string Quoted(const std::string& name) {
-    bool plain = true;
-    for (const unsigned char c : name) plain = plain && c >= 0x20 && c != 0x7F;
-    if (plain) return name;
-    std::string quoted = "$'";
-    for (const unsigned char c : name) {
-        switch (c) {
-            case '\n': quoted += "\\n"; break;
-            case '\t': quoted += "\\t"; break;
-            case '\r': quoted += "\\r"; break;
-            case '\\': quoted += "\\\\"; break;
-            case '\'': quoted += "\\'"; break;
-            default:
-                if (c < 0x20 || c == 0x7F) {
-                    static const char hex[] = "0123456789ABCDEF";
-                    quoted += {'\\', 'x', hex[c >> 4], hex[c & 15]};
-                } else {
-                    quoted += static_cast<char>(c);
-                }
-        }
-    }
-    return quoted + "'";
-}
-
 Placement::Placement(size_t mostSteps) { Steps.resize(mostSteps); }
 
 Placement::Step* Placement::Begin(const std::string& staged, const std::string& destination,

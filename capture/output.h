@@ -64,11 +64,6 @@ void NoteClosedDescriptors();
 // run-time error line, say) can reach the output. Call once.
 void SetStandardOutputAside();
 
-// A name as a message shows it: as it is when every character is printable,
-// otherwise in the shell's $'...' quoting, so that the message stays one line
-// and the name can be pasted back.
-std::string Quoted(const std::string& name);
-
 // Puts finished files in place of their destinations as one change. Each
 // step records what it did as it does it, so that Undo, which may run in a
 // signal handler at any moment, takes back exactly that.

@@ -301,6 +301,7 @@ TEST_F(CaptureTool, RejectsMalformedCommandLinesWithoutWritingAnything) {
         {time + "--help=yes", "--help"},
         {time + "{dir}/stray " + files, "stray"},
         {time + "-- {dir}/stray", "stray"},
+        {time + "{dir}/stray\nname " + files, "stray\\nname'"},  // still one line
         // The same file named twice.
         {time + "--log {dir}/x --png {dir}/x", "x"},
         {time + "--log {dir}/x --png {dir}/./x", "x"},
