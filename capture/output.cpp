@@ -175,9 +175,14 @@ bool Placement::KeepOld(Step& step, std::string& error) {
     struct stat status;
     if (lstat(step.Destination.c_str(), &status) != 0) return errno == ENOENT || Fail(error);
     if (S_ISDIR(status.st_mode)) return FailWith(EISDIR, error);
-    if (linkat(AT_FDCWD, step.Destination.c_str(), AT_FDCWD, step.Kept.c_str(), 0) == 0) {
-        step.KeptAs = 1;
-        return true;
+    // A name that a run killed on the way left behind is not taken again.
+    for (int tries = 0;; ++tries) {
+        if (linkat(AT_FDCWD, step.Destination.c_str(), AT_FDCWD, step.Kept.c_str(), 0) == 0) {
+            step.KeptAs = 1;
+            return true;
+        }
+        if (errno != EEXIST || tries == 100) break;
+        step.Kept = HiddenName(FolderOf(step.Kept), "replaced");
     }
     if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP) return Fail(error);
     if (rename(step.Destination.c_str(), step.Kept.c_str()) != 0) return Fail(error);
@@ -210,11 +215,16 @@ bool Placement::ReplaceWith(int fd, const std::string& destination, const std::s
     Step* step = Begin(HiddenName(FolderOf(destination), "output"), destination, keepIn);
     if (step == nullptr) return FailWith(ENOSPC, error);
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, step->Staged.c_str(), AT_SYMLINK_FOLLOW) != 0 &&
-        linkat(fd, "", AT_FDCWD, step->Staged.c_str(), AT_EMPTY_PATH) != 0) {
-        Fail(error);
-        Undo();
-        return false;
+    for (int tries = 0;; ++tries) {
+        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, step->Staged.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            linkat(fd, "", AT_FDCWD, step->Staged.c_str(), AT_EMPTY_PATH) == 0)
+            break;
+        if (errno != EEXIST || tries == 100) {
+            Fail(error);
+            Undo();
+            return false;
+        }
+        step->Staged = HiddenName(FolderOf(destination), "output");
     }
     step->Linked = 1;
     return Finish(*step, error);
