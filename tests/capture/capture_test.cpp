@@ -419,13 +419,15 @@ TEST_F(CaptureTool, PictureShowsTheScreenWhenTheKeyIsFound) {
 
 // Destinations there already: an old log, an old picture, a device that
 // takes nothing (through a link, so that the test never touches the device
-// itself), and an old frames folder.
+// itself), and an old frames folder with a frame beyond those the tests'
+// runs make.
 void MakeDestinations(const fs::path& dir) {
     std::ofstream(dir / "old.log") << "old log";
     std::ofstream(dir / "old.png") << "old picture";
     fs::create_symlink("/dev/full", dir / "full");
     fs::create_directory(dir / "frames");
     std::ofstream(dir / "frames" / "frame-00001.png") << "old frame";
+    std::ofstream(dir / "frames" / "frame-00099.png") << "old frame of a longer run";
     std::ofstream(dir / "frames" / "notes") << "not the tool's";
 }
 
@@ -495,6 +497,8 @@ TEST_F(CaptureTool, AnOutputThatCannotBePutInPlaceTakesTheOthersBack) {
         {"old.log", "log-link"},
         {"new.png", "new.png"},
         {"morventil.webp", "frames/morventil.webp"},
+        // where an earlier run's frame is moved, to go once all is in place
+        {".morventil-replaced-*", "frames/frame-00099.png"},
     };
     for (const auto& [name, named] : cases) {
         SCOPED_TRACE("the rename onto " + name + " fails");

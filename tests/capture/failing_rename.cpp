@@ -1,7 +1,8 @@
 // A fault planted in a child process: loaded with LD_PRELOAD, it makes every
 // rename onto a file whose name (the last part of the path) is the one
-// FAIL_RENAME_ONTO gives fail with EIO, as a disk that fails at the last
-// moment would. Every other rename goes through.
+// FAIL_RENAME_ONTO gives (or, for "name*", begins with it) fail with EIO, as
+// a disk that fails at the last moment would. Every other rename goes
+// through.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -14,7 +15,10 @@ bool Planted(const char* path) {
     const char* name = getenv("FAIL_RENAME_ONTO");
     if (name == nullptr || path == nullptr) return false;
     const char* slash = strrchr(path, '/');
-    return strcmp(slash != nullptr ? slash + 1 : path, name) == 0;
+    const char* last = slash != nullptr ? slash + 1 : path;
+    const size_t length = strlen(name);
+    if (length > 0 && name[length - 1] == '*') return strncmp(last, name, length - 1) == 0;
+    return strcmp(last, name) == 0;
 }
 
 template <typename Function>
