@@ -427,6 +427,7 @@ void MakeDestinations(const fs::path& dir) {
     fs::create_symlink("/dev/full", dir / "full");
     fs::create_directory(dir / "frames");
     std::ofstream(dir / "frames" / "frame-00001.png") << "old frame";
+    std::ofstream(dir / "frames" / "frame-00098.png") << "old frame of a longer run";
     std::ofstream(dir / "frames" / "frame-00099.png") << "old frame of a longer run";
     std::ofstream(dir / "frames" / "notes") << "not the tool's";
 }
@@ -490,25 +491,31 @@ TEST_F(CaptureTool, AnOutputThatCannotBePutInPlaceTakesTheOthersBack) {
     const auto before = Snapshot(Dir);
     const std::string args = "--time 13:45:30.25 --frames {dir}/frames --seconds 0.2 --log {dir}/log-link "
                              "--png {dir}/new.png";
-    const std::pair<std::string, std::string> cases[] = {
-        // the file renamed onto, and the output as the message names it
+    struct Case {
+        std::string Onto;   // the file renamed onto
+        std::string Named;  // the output as the message names it
+        int After = 0;      // renames onto it that go through first
+    };
+    const Case cases[] = {
         {"frame-00003.png", "frames/frame-00003.png"},
         {"frame-00014.png", "frames/frame-00014.png"},
         {"old.log", "log-link"},
         {"new.png", "new.png"},
         {"morventil.webp", "frames/morventil.webp"},
-        // where an earlier run's frame is moved, to go once all is in place
-        {".morventil-replaced-*", "frames/frame-00099.png"},
+        // where the earlier run's frames are moved, to go once all is in
+        // place: the second of them
+        {".morventil-replaced-*", "frames/frame-0009", 1},
     };
-    for (const auto& [name, named] : cases) {
-        SCOPED_TRACE("the rename onto " + name + " fails");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("the rename onto " + c.Onto + " fails");
         Launch how;
-        how.Environment = {"LD_PRELOAD=" FAILING_RENAME, "FAIL_RENAME_ONTO=" + name,
-                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+        how.Environment = {"LD_PRELOAD=" FAILING_RENAME, "FAIL_RENAME_ONTO=" + c.Onto,
+                           "FAIL_RENAME_AFTER=" + std::to_string(c.After), "ASAN_OPTIONS=verify_asan_link_order=0"};
         const Outcome outcome = Wait(Start(Words(args), how), 60);
         EXPECT_EQ(outcome.Status, 3);
         EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
-        EXPECT_TRUE(outcome.Errors.ends_with("cannot write " + In(named) + ": Input/output error\n")) << outcome.Errors;
+        EXPECT_NE(outcome.Errors.find("cannot write " + In(c.Named)), std::string::npos) << outcome.Errors;
+        EXPECT_TRUE(outcome.Errors.ends_with(": Input/output error\n")) << outcome.Errors;
         EXPECT_EQ(Snapshot(Dir), before);
     }
 }

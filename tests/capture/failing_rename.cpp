@@ -1,8 +1,8 @@
 // A fault planted in a child process: loaded with LD_PRELOAD, it makes every
 // rename onto a file whose name (the last part of the path) is the one
 // FAIL_RENAME_ONTO gives (or, for "name*", begins with it) fail with EIO, as
-// a disk that fails at the last moment would. Every other rename goes
-// through.
+// a disk that fails at the last moment would; FAIL_RENAME_AFTER=N lets the
+// first N of those through. Every other rename goes through.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,8 +17,11 @@ bool Planted(const char* path) {
     const char* slash = strrchr(path, '/');
     const char* last = slash != nullptr ? slash + 1 : path;
     const size_t length = strlen(name);
-    if (length > 0 && name[length - 1] == '*') return strncmp(last, name, length - 1) == 0;
-    return strcmp(last, name) == 0;
+    const bool matches = length > 0 && name[length - 1] == '*' ? strncmp(last, name, length - 1) == 0
+                                                               : strcmp(last, name) == 0;
+    static int passed = 0;
+    const char* after = getenv("FAIL_RENAME_AFTER");
+    return matches && passed++ >= (after != nullptr ? atoi(after) : 0);
 }
 
 template <typename Function>
