@@ -639,6 +639,8 @@ TEST_F(CaptureTool, AFramesFolderHoldsExactlyTheRunsFramesAfterwards) {
 
 TEST_F(CaptureTool, StandardOutputDevicesAndFifosAreWrittenAsTheyAre) {
     mkfifo(In("fifo").c_str(), 0600);
+    fs::create_directory(In("frames"));
+    fs::create_symlink("../fifo", In("frames/morventil.webp"));
     enum class Where { Output, Errors, Fifo };
     struct Case {
         std::string Args;
@@ -655,6 +657,8 @@ TEST_F(CaptureTool, StandardOutputDevicesAndFifosAreWrittenAsTheyAre) {
         {"--time 13:45:30.25 --log -", log},
         {"--time 13:45:30.25 --log - --png {dir}/screen.png", log},
         {"--time 13:45:30.25 --png {dir}/fifo", "\x89PNG", Where::Fifo},
+        // The animation, whose file is complete only at the end, into a FIFO.
+        {"--time 13:45:30.25 --frames {dir}/frames --seconds 0.1", "RIFF", Where::Fifo},
         // The names of the open descriptors: written as they are, appending
         // to what a file opened to append holds, and into a pipe.
         {"--time 13:45:30.25 --log /dev/stdout", "HEADER\n" + log, Where::Output, OutputAppends()},
