@@ -61,8 +61,7 @@ void SplitCommand(uint8_t at, char* name, uint8_t nameSize, Tail& tail) {
     uint8_t i = at;
     while (i <= end && line[i] == ' ') ++i;
     uint8_t n = 0;
-    while (i <= end && line[i] != ' ' && line[i] != '\r' && n + 1u < nameSize)
-        name[n++] = static_cast<char>(line[i++]);
+    while (i <= end && line[i] != ' ' && line[i] != '\r' && n + 1u < nameSize) name[n++] = static_cast<char>(line[i++]);
     name[n] = 0;
     uint8_t length = 0;
     while (i <= end && line[i] != '\r' && length < 126) tail.Text[length++] = static_cast<char>(line[i++]);

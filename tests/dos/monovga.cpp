@@ -50,8 +50,7 @@ void ComMain() {
     const auto setVector = [](uint16_t vectorOffset, uint16_t vectorSegment) {
         asm volatile("pushw %%ds\n\tmovw %w2, %%ds\n\tint $0x21\n\tpopw %%ds"
                      :
-                     : "a"(0x2500u | VideoVector), "d"(static_cast<uint32_t>(vectorOffset)),
-                       "r"(vectorSegment)
+                     : "a"(0x2500u | VideoVector), "d"(static_cast<uint32_t>(vectorOffset)), "r"(vectorSegment)
                      : "cc", "memory");
     };
     setVector(static_cast<uint16_t>(reinterpret_cast<uint32_t>(MonoVgaVideo)), ProgramSegment());

@@ -33,11 +33,9 @@ std::string Bytes(const void* data, size_t size) { return {static_cast<const cha
 std::string Encode() {
     const Emulated::Vga& vga = Emulated::TheVga();
     const uint32_t count = static_cast<uint32_t>(Rig::Writes().size());
-    return Bytes(&count, sizeof count) +
-           Bytes(Rig::Writes().data(), count * sizeof(Rig::ColourWrite)) +
-           Bytes(vga.VideoMemory, sizeof vga.VideoMemory) +
-           Bytes(vga.PaletteRegisters, sizeof vga.PaletteRegisters) + Bytes(&GeneratorState, 4) +
-           Bytes(&Red, 2) + Bytes(&Green, 2) + Bytes(&Blue, 2) + Bytes(&BarSteps, 2) +
+    return Bytes(&count, sizeof count) + Bytes(Rig::Writes().data(), count * sizeof(Rig::ColourWrite)) +
+           Bytes(vga.VideoMemory, sizeof vga.VideoMemory) + Bytes(vga.PaletteRegisters, sizeof vga.PaletteRegisters) +
+           Bytes(&GeneratorState, 4) + Bytes(&Red, 2) + Bytes(&Green, 2) + Bytes(&Blue, 2) + Bytes(&BarSteps, 2) +
            Bytes(&SweepUp, 1) + Bytes(&StepUp, 1);
 }
 
@@ -97,7 +95,7 @@ TEST_P(ReplayDeathTest, MakesTheProgramsCallsUpToTheKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Clocks, ReplayDeathTest,
-                         ::testing::Values(Case{{13, 45, 30, 25}, 3}, Case{{9, 15, 2, 50}, 50},
-                                           Case{{0, 0, 0, 0}, 1}, Case{{23, 59, 59, 99}, 200}));
+                         ::testing::Values(Case{{13, 45, 30, 25}, 3}, Case{{9, 15, 2, 50}, 50}, Case{{0, 0, 0, 0}, 1},
+                                           Case{{23, 59, 59, 99}, 200}));
 
 }  // namespace
