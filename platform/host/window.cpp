@@ -12,6 +12,7 @@
 #include "platform/host/frames.h"
 #include "platform/host/host.h"
 #include "platform/host/probe.h"
+#include "platform/host/window_icon.h"
 #include "platform/host/presenter.h"
 #include "platform/host/x11_image.h"
 #include "platform/runtime.h"
@@ -116,6 +117,7 @@ SDL_Window* MakeWindow() {
     SDL_Window* window = SDL_CreateWindow("Morventil", place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) return nullptr;
     SDL_SetWindowMinimumSize(window, 320, 240);
+    Host::ShowWindowIcon(window);
     if (FullScreenNow) SDL_ShowCursor(SDL_DISABLE);
     return window;
 }
