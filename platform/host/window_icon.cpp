@@ -4,8 +4,8 @@
 
 namespace {
 
-// 8-bit red, green, blue, row after row, top row first.
-const uint8_t IconPixels[Host::WindowIconSize * Host::WindowIconSize * 3] = {
+// The rows, top row first, each pixel 8-bit red, green, blue.
+const uint8_t IconPixels[Host::WindowIconSize][Host::WindowIconSize * 3] = {
 #include "window_icon.inc"
 };
 
@@ -14,7 +14,7 @@ const uint8_t IconPixels[Host::WindowIconSize * Host::WindowIconSize * 3] = {
 namespace Host {
 
 void ShowWindowIcon(SDL_Window* window) {
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(IconPixels), WindowIconSize,
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(&IconPixels[0][0]), WindowIconSize,
                                                            WindowIconSize, 24, WindowIconSize * 3,
                                                            SDL_PIXELFORMAT_RGB24);
     if (icon == nullptr) return;
