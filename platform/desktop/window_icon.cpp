@@ -1,4 +1,4 @@
-#include "platform/host/window_icon.h"
+#include "platform/desktop/window_icon.h"
 
 #include <stdint.h>
 
