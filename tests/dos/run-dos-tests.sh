@@ -20,8 +20,8 @@
 # The work folder is MORVENTIL_DOS_WORK (a temporary one for the whole run,
 # kept when MORVENTIL_DOS_KEEP is set). The desktop's dump tool and glyph
 # table (MORVENTIL_HOST_DUMP, MORVENTIL_HOST_GLYPHS) are compared against.
-# Needs dosbox; installs nothing. Prints "ok" or "FAIL" and the case; exits
-# non-zero on any failure.
+# Needs dosbox (without it, exit code 77: skipped); installs nothing. Prints
+# "ok" or "FAIL" and the case; exits non-zero on any failure.
 set -u
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -417,7 +417,8 @@ need_work() {
     [[ -n $work ]] || { echo "set MORVENTIL_DOS_WORK to the work folder" >&2; exit 2; }
     mkdir -p "$work"
 }
-need_dosbox() { command -v dosbox >/dev/null || { echo "dosbox is not installed" >&2; exit 1; }; }
+# Without DOSBox there is nothing to run on: a skip (77) for ctest.
+need_dosbox() { command -v dosbox >/dev/null || { echo "skipped: dosbox not installed"; exit 77; }; }
 
 case ${1:-all} in
     --list)
@@ -431,6 +432,7 @@ case ${1:-all} in
         run_machine "${2:?run-dos-tests.sh run MACHINE}" ;;
     check)
         need_work
+        need_dosbox
         check_case "${2:?run-dos-tests.sh check CASE}" ;;
     all)
         need_dosbox
