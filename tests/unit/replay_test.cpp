@@ -4,6 +4,7 @@
 // the same order and leave the same video memory, palette registers,
 // components and generator state.
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -94,8 +95,18 @@ TEST_P(ReplayDeathTest, MakesTheProgramsCallsUpToTheKey) {
         << "video memory, palette registers, generator, components or sweep flags differ";
 }
 
+// Named after the clock and the sweeps: At134530_25_3Sweeps.
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    const Case& c = info.param;
+    char name[48];
+    snprintf(name, sizeof name, "At%02d%02d%02d_%02d_%uSweeps", c.Time.Hours, c.Time.Minutes, c.Time.Seconds,
+             c.Time.Hundredths, static_cast<unsigned>(c.Sweeps));
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Clocks, ReplayDeathTest,
                          ::testing::Values(Case{{13, 45, 30, 25}, 3}, Case{{9, 15, 2, 50}, 50}, Case{{0, 0, 0, 0}, 1},
-                                           Case{{23, 59, 59, 99}, 200}));
+                                           Case{{23, 59, 59, 99}, 200}),
+                         CaseName);
 
 }  // namespace
