@@ -30,8 +30,8 @@ namespace Tools {
 class FramePipeline {
 public:
     struct Workers {
-        int Pngs = 1;        // workers making PNGs
-        int Animation = 1;   // workers making pieces of the animation
+        int Pngs = 1;          // workers making PNGs
+        int Animation = 1;     // workers making pieces of the animation
         int PieceFrames = 64;  // frames a piece has at least, the run-in aside
     };
 
@@ -96,16 +96,16 @@ private:
     std::deque<int> Free, ForPngs;
     std::vector<std::unique_ptr<Piece>> Pieces;
     int Filling = -1;
-    int Previous = -1;   // the last frame handed over, kept to compare the next with
+    int Previous = -1;  // the last frame handed over, kept to compare the next with
     bool PreviousChangedOnEveryEdge = false;
-    int InPiece = 0;     // frames of the newest piece, the run-in aside
+    int InPiece = 0;            // frames of the newest piece, the run-in aside
     bool PieceChanges = false;  // the newest piece holds two frames that differ
     std::atomic<uint64_t> Count = 0;
     std::atomic<bool> Abandoned = false;
     bool Stopping = false;
     bool Failed = false;
     std::string FailedPath, FailedError;
-    std::mutex Joining;    // held while the pieces ready are joined, in order
+    std::mutex Joining;  // held while the pieces ready are joined, in order
     JoinedWebp Joined;
     size_t NextToJoin = 0;
     std::vector<std::thread> Threads;

@@ -96,9 +96,9 @@ private:
     struct Step {
         std::string Staged, Destination, Kept;
         // How far the step got.
-        volatile sig_atomic_t Linked = 0;    // the nameless file got the name Staged
-        volatile sig_atomic_t KeptAs = 0;    // 1: Kept is a second name of the old file; 2: the old file moved there
-        volatile sig_atomic_t Placed = 0;    // Staged renamed onto Destination (or Destination moved away)
+        volatile sig_atomic_t Linked = 0;  // the nameless file got the name Staged
+        volatile sig_atomic_t KeptAs = 0;  // 1: Kept is a second name of the old file; 2: the old file moved there
+        volatile sig_atomic_t Placed = 0;  // Staged renamed onto Destination (or Destination moved away)
     };
     Step* Begin(const std::string& staged, const std::string& destination, const std::string& keepIn);
     bool KeepOld(Step& step, std::string& error);

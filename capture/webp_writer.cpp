@@ -94,7 +94,7 @@ void PutLe32(uint8_t* p, uint32_t v) {
 }
 
 constexpr size_t ChunkHeader = 8, RiffHeader = 12, FrameHeader = 16;
-constexpr uint8_t AlphaFlag = 0x10;  // of the VP8X chunk's flags
+constexpr uint8_t AlphaFlag = 0x10;                                                  // of the VP8X chunk's flags
 constexpr size_t HeaderBytes = RiffHeader + (ChunkHeader + 10) + (ChunkHeader + 6);  // RIFF, VP8X, ANIM
 
 struct Chunk {

@@ -1,8 +1,8 @@
 // The capture's frames on worker threads: the animation made in pieces is the
 // same file, byte for byte, as one encoder given every frame, whatever the
 // frames do at the pieces' seams.
-#include <stdio.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
