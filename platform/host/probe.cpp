@@ -144,7 +144,10 @@ DisplayFound StartVideo() {
             asked = answer.Connection;
             if (binding.Shows == Screen::Foreign && !answer.WindowThere) {
                 XCloseDisplay(asked);
-                continue;
+                SDL_Quit();
+                DisplayFound missing;
+                missing.WindowMissing = true;
+                return missing;
             }
             found.WindowManager = answer.WindowManager;
             found.Root = answer.Root;

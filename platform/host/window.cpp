@@ -4,6 +4,7 @@
 // F11) or an X window it was given (Host::Bind).
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <stdio.h>
 
 #include <algorithm>
 
@@ -202,6 +203,12 @@ void PumpEvents() {
 bool Present() {
     if (DisplayProbe != Probe::NotAsked) return DisplayProbe == Probe::Present;
     const Host::DisplayFound found = Host::StartVideo();
+    // A window named by its id that is not there is a mistake in the command
+    // line, not a missing display: said as such.
+    if (found.WindowMissing) {
+        fprintf(stderr, "%s: no window 0x%lx\n", Host::Bound().Program, Host::Bound().Window);
+        HaltProgram(1);
+    }
     DisplayProbe = found.Present ? Probe::Present : Probe::Absent;
     Managed = found.WindowManager;
     XRoot = found.Root;

@@ -231,6 +231,12 @@ TEST_F(Saver, DrawsTheFramesIntoTheWindowItIsGivenAndEndsWith0OnSigtermOrSigint)
          [](::Window w) { return std::vector<std::string>{"--window-id", std::to_string(w)}; }, false, SIGINT},
         {"XSCREENSAVER_WINDOW with -root", [](::Window) { return std::vector<std::string>{"-root"}; }, true,
          SIGTERM},
+        {"with the other options xscreensaver may pass",
+         [](::Window w) {
+             return std::vector<std::string>{"-fps", "-install", "-visual", "default", "-display", getenv("DISPLAY"),
+                                             "-window-id", "0x" + ToHex(w)};
+         },
+         false, SIGTERM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,18 +281,40 @@ TEST_F(Saver, MakesAWindowOfItsOwnAndReadsNoKeys) {
     EXPECT_EQ(Written(), "");
 }
 
-TEST_F(Saver, ABadCommandLineGetsOneLineAndExit2) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"-window-id"}, {"-window-id", "zz"}, {"-window-id", "0x"}, {"-fast"}}) {
-        Start(arguments);
+// What the saver says and how it ends before it draws anything: a window id
+// is the 32-bit number an X id is, and one larger, which the wire would cut
+// to another client's window, is as bad as one that is no number.
+TEST_F(Saver, ABadCommandLineOrAMissingWindowGetsOneLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* line;  // the start of what goes to standard error, or of standard output's line
+    };
+    const Case cases[] = {
+        {{"-window-id"}, 2, "morventil-saver: -window-id needs a value"},
+        {{"-window-id", "zz"}, 2, "morventil-saver: bad window id 'zz'"},
+        {{"-window-id", "0x"}, 2, "morventil-saver: bad window id '0x'"},
+        {{"-window-id", "0x100200006"}, 2, "morventil-saver: bad window id '0x100200006'"},
+        {{"-window-id", "99999999999999999999"}, 2, "morventil-saver: bad window id '99999999999999999999'"},
+        {{"-display"}, 2, "morventil-saver: -display needs a value"},
+        {{"-visual"}, 2, "morventil-saver: -visual needs a value"},
+        {{"-fast"}, 2, "morventil-saver: unknown option '-fast'"},
+        {{"-window-id", "0x7777777"}, 1, "morventil-saver: no window 0x7777777\n"},
+        {{"-window-id", "4294967295"}, 1, "morventil-saver: no window 0xffffffff\n"},
+        {{"--version"}, 0, "morventil-saver " MORVENTIL_VERSION "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        Start(c.arguments);
         int status = 0;
         ASSERT_EQ(waitpid(Pid, &status, 0), Pid);
         Pid = 0;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments[0] << " status " << status;
-        EXPECT_EQ(Written(), "");
-        const std::string errors = Written(true);
-        EXPECT_EQ(errors.rfind("morventil-saver: ", 0), 0u) << errors;
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status;
+        const std::string out = Written(), errors = Written(true);
+        const std::string& said = c.status == 0 ? out : errors;
+        EXPECT_EQ(said.rfind(c.line, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(c.status == 0 ? errors : out, "");
     }
 }
 
