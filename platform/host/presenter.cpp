@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <iterator>
+
 #include "platform/host/routes.h"
 #include "platform/host/x11_image.h"
 
@@ -40,19 +42,13 @@ Route Cheapest(SDL_Window* window, int width, int height) {
     ::Window id = 0;
     if (!X11::WindowOf(window, &x, &id)) return Route::Renderer;
     if (X11::ServerHasGraphicsCard(x)) return Route::Server;
+    // A window of another depth than the frame's: the server converts.
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x, id, &attributes) || !X11::TakesFrameRows(attributes.visual, attributes.depth))
+        return Route::Server;
     const Emulated::PictureRect picture = Emulated::FitPicture(std::max(width, 1), std::max(height, 1));
     const bool whole = picture.Width % Emulated::Scaler::FrameWidth == 0;
     return whole && picture.Width >= ServerScalesFromWidth ? Route::Server : Route::Picture;
-}
-
-// Where a way cannot be had, the one to try next.
-Route Fallback(Route route) {
-    switch (route) {
-        case Route::Server: return Route::Picture;
-        case Route::Picture: return Route::Surface;
-        case Route::Renderer: return Route::Surface;
-        default: return Route::Unattached;
-    }
 }
 
 }  // namespace
@@ -74,16 +70,25 @@ Presenter::~Presenter() { Attach(nullptr); }
 bool Presenter::Open(Route route) {
     Way.reset();
     Taken = Route::Unattached;
-    for (; route != Route::Unattached; route = Fallback(route)) {
+    // The way wanted, then the others in AllRoutes' order: the X routes
+    // stand in for each other (Server converts for a window of any
+    // TrueColor depth, Picture draws only the frame's own), then SDL's
+    // surface, and last its renderer.
+    const Route wanted = route;
+    for (size_t next = 0;;) {
         switch (route) {
             case Route::Server: Way = Routes::Server(Window); break;
             case Route::Picture: Way = Routes::Picture(Window); break;
             case Route::Surface: Way = Routes::Surface(Window); break;
-            // Asked for by name, even a software rasteriser will do.
-            case Route::Renderer: Way = Routes::Renderer(Window, !Chosen); break;
+            // Asked for by name, or as the last way left, even a software
+            // rasteriser will do.
+            case Route::Renderer: Way = Routes::Renderer(Window, !Chosen || route != wanted); break;
             default: break;
         }
         if (Way != nullptr) break;
+        while (next < std::size(AllRoutes) && AllRoutes[next] == wanted) ++next;
+        if (next == std::size(AllRoutes)) break;
+        route = AllRoutes[next++];
     }
     if (Way == nullptr) return false;
     Taken = route;

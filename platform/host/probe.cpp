@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/host/x11_image.h"
 
 namespace Host {
 
@@ -34,6 +35,7 @@ struct XAnswer {
     bool Answers = false;
     bool WindowManager = false;  // one announces itself on the root window
     bool WindowThere = false;    // the window the binding names exists
+    bool Drawable = false;       // the window to be drawn on has a visual the presenter can draw
     ::Window Root = 0;
 };
 
@@ -57,12 +59,12 @@ XAnswer AskX(unsigned long window) {
             if (data != nullptr) XFree(data);
         }
     }
-    if (window != 0) {
-        XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-        XWindowAttributes attributes;
-        answer.WindowThere = XGetWindowAttributes(x, window, &attributes) != 0;
-        XSetErrorHandler(previous);
-    }
+    // A window of its own has the screen's default visual, as the root has.
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    XWindowAttributes attributes;
+    answer.WindowThere = XGetWindowAttributes(x, window != 0 ? window : answer.Root, &attributes) != 0;
+    XSetErrorHandler(previous);
+    answer.Drawable = answer.WindowThere && X11::CanDrawOn(x, attributes.visual, attributes.depth);
     answer.Connection = x;
     return answer;
 }
@@ -148,6 +150,12 @@ DisplayFound StartVideo() {
                 DisplayFound missing;
                 missing.WindowMissing = true;
                 return missing;
+            }
+            // A display whose pixels the picture cannot be put in is no
+            // display for it.
+            if (!answer.Drawable) {
+                XCloseDisplay(asked);
+                continue;
             }
             found.WindowManager = answer.WindowManager;
             found.Root = answer.Root;

@@ -17,7 +17,8 @@ struct DisplayFound {
 // KMSDRM); for a window given by its X id (Host::Bound), x11 alone. Drivers
 // that draw nowhere a person can see (offscreen, dummy) count as none, and
 // so does an X server that does not answer within about 2 seconds, or where
-// the window given is not there (WindowMissing). SIGINT and SIGTERM stay the run's. Called
+// the window given is not there (WindowMissing), or whose pixels the
+// presenter cannot draw (an 8-bit colormap's). SIGINT and SIGTERM stay the run's. Called
 // once; without a display SDL is shut down again.
 DisplayFound StartVideo();
 

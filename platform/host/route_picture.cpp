@@ -32,7 +32,9 @@ private:
 };
 
 bool PictureWay::Open(SDL_Window* window) {
-    if (!Window.Open(window)) return false;
+    // The rows go into the window's pixels as they are: a window of another
+    // depth or layout is another route's.
+    if (!Window.Open(window) || !X11::TakesFrameRows(Window.WindowVisual, Window.Depth)) return false;
     Window.Resized();
     return Resize();
 }

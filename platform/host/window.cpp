@@ -226,8 +226,10 @@ void Open() {
     // Graphics cannot start without the window: the run ends with 1, as any
     // failure to start them does.
     if (TheWindow == nullptr) HaltProgram(1);
-    // Black until the beam completes its first frame.
-    ThePresenter.Attach(TheWindow);
+    // Black until the beam completes its first frame. A window that no way
+    // can draw on (the probe found its visual drawable, the server then
+    // refused every way) would stay black for ever: graphics did not start.
+    if (!ThePresenter.Attach(TheWindow)) HaltProgram(1);
     ThePresenter.Present(nullptr);
     Host::ShowOn(TheWindow, &ThePresenter);
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 #include <string.h>
 #include <sys/ipc.h>
 
@@ -37,12 +38,46 @@ bool ServerHasGraphicsCard(Display* x) {
     return false;
 }
 
+// Pixels of red, green and blue bits (SDL takes DirectColor, with its ramp
+// colormap, where the server offers it), not a colormap's indexes.
+bool Components(const Visual* visual) {
+    return visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor);
+}
+
+bool TakesFrameRows(const Visual* visual, int depth) {
+    return Components(visual) && depth == 24 && visual->red_mask == 0xFF0000 &&
+           visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
+}
+
+bool Has24BitPixmaps(Display* x) {
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(x, &count);
+    bool found = false;
+    for (int i = 0; i < count; ++i) found = found || (formats[i].depth == 24 && formats[i].bits_per_pixel == 32);
+    if (formats != nullptr) XFree(formats);
+    return found;
+}
+
+bool CanDrawOn(Display* x, Visual* visual, int depth) {
+    if (visual == nullptr) return false;
+    if (TakesFrameRows(visual, depth)) return true;
+    // A colormap's few cells (PseudoColor, 8 bits) would show the picture's
+    // colours as whichever few of them are allocated: not the picture.
+    if (!Components(visual)) return false;
+    if (depth == 15 || depth == 16 || depth == 24 || depth == 32) return true;
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XShmQueryExtension(x) && Has24BitPixmaps(x) && XRenderQueryExtension(x, &event, &error) &&
+           XRenderQueryVersion(x, &major, &minor) && (major > 0 || minor >= 10) &&
+           XRenderFindVisualFormat(x, visual) != nullptr;
+}
+
 bool WindowOnX::Open(SDL_Window* window) {
     Sdl = window;
     if (!WindowOf(window, &X, &Id)) return false;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(X, Id, &attributes)) return false;
     WindowVisual = attributes.visual;
+    Depth = attributes.depth;
     Gc = XCreateGC(X, Id, 0, nullptr);
     return true;
 }

@@ -20,6 +20,23 @@ bool WindowOf(SDL_Window* window, Display** x, ::Window* id);
 // NVIDIA's GLX), which then also does RENDER's scaling.
 bool ServerHasGraphicsCard(Display* x);
 
+// Whether pixels of this visual are red, green and blue bits (TrueColor, or
+// DirectColor), not a colormap's indexes.
+bool Components(const Visual* visual);
+// Whether pixels of this visual are laid out as the frame's (0xRRGGBB in 24
+// bits of 32), so that the frame's rows go into it as they are.
+bool TakesFrameRows(const Visual* visual, int depth);
+// Whether the server keeps pixmaps of 24 bits in 32-bit pixels, into which
+// the frame's rows go as they are whatever the window's depth; RENDER then
+// converts them to the window's pixels.
+bool Has24BitPixmaps(Display* x);
+// Whether a window of this visual can be drawn on at all: one of components,
+// by the frame's rows as they are, by SDL's surface (15, 16, 24 or 32
+// bits), or by RENDER converting (a depth it has a format for, on a server
+// that shares memory and keeps 24-bit pixmaps). A colormap's visual
+// (PseudoColor) is none of these.
+bool CanDrawOn(Display* x, Visual* visual, int depth);
+
 // The X window an SDL window is, and where its 4:3 picture stands in it.
 class WindowOnX {
 public:
@@ -43,6 +60,7 @@ public:
     Display* X = nullptr;
     ::Window Id = 0;
     Visual* WindowVisual = nullptr;
+    int Depth = 0;  // the window's, in bits
     GC Gc = nullptr;
     int Width = -1, Height = -1;
     Emulated::PictureRect Picture{};
@@ -55,9 +73,10 @@ public:
     SharedImage& operator=(const SharedImage&) = delete;
     ~SharedImage() { Release(); }
 
-    // An image of width by height pixels of the visual, attached to the
-    // server; false when the server cannot see this machine's memory or its
-    // pixels are not laid out as the frame's (32 bits, low byte first).
+    // An image of width by height pixels of 24 bits (the visual's, or a
+    // pixmap's), attached to the server; false when the server cannot see
+    // this machine's memory or its pixels are not laid out as the frame's
+    // (32 bits, low byte first).
     bool Create(Display* x, Visual* visual, int width, int height);
     void Release();
     bool Made() const { return Image != nullptr; }

@@ -109,10 +109,16 @@ protected:
         return a;
     }
 
+    // The bits of a pixel that hold its colour, at any depth (30 bits too).
+    unsigned long ColourBits() const {
+        const Visual* v = DefaultVisual(X, DefaultScreen(X));
+        return v->red_mask | v->green_mask | v->blue_mask;
+    }
+
     unsigned long Pixel(const Area& a, int x, int y) {
         XImage* image = XGetImage(X, a.Window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr) return 0;
-        const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        const unsigned long p = XGetPixel(image, 0, 0) & ColourBits();
         XDestroyImage(image);
         return p;
     }
@@ -137,7 +143,7 @@ protected:
         ASSERT_NE(image, nullptr);
         auto at = [&](int ex, int ey) {
             return XGetPixel(image, static_cast<int>((ex + 0.5) * a.Width / 320),
-                             static_cast<int>((ey + 0.5) * a.Height / 200)) & 0xFFFFFF;
+                             static_cast<int>((ey + 0.5) * a.Height / 200)) & ColourBits();
         };
         auto frame = [](int x, int y) {
             const int kx = (x < 319 - x ? x : 319 - x) / 7, ky = (y < 199 - y ? y : 199 - y) / 4;
@@ -161,7 +167,9 @@ protected:
             }
         }
         XDestroyImage(image);
-        EXPECT_LE(missed, edges / 10) << missed << " of " << edges << " frame edges show no change";
+        // At 15 and 16 bits two neighbouring frames' colours may show as one.
+        const int coarse = DefaultDepth(X, DefaultScreen(X)) <= 16;
+        EXPECT_LE(missed, edges / (coarse ? 2 : 10)) << missed << " of " << edges << " frame edges show no change";
         EXPECT_LE(extra, plain / 30) << extra << " of " << plain << " places inside a frame change colour";
     }
 
