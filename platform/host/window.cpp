@@ -50,9 +50,13 @@ int NoteXError(Display*, XErrorEvent*) {
 }
 
 // The connection to the X server is gone: the server ended, or killed this
-// client. The run ends as when its window is closed; Xlib's own handler
-// would print and end the process with 1.
-int XConnectionLost(Display*) { EndFromOutside(); }
+// client. Once there is a window the run ends as when it is closed; before
+// it, graphics failed to start (1). Xlib's own handler would print and end
+// the process with 1.
+int XConnectionLost(Display*) {
+    if (TheWindow == nullptr) HaltProgram(1);
+    EndFromOutside();
+}
 
 void WatchX() {
     XSetErrorHandler(NoteXError);
