@@ -42,10 +42,13 @@ Route Cheapest(SDL_Window* window, int width, int height) {
     ::Window id = 0;
     if (!X11::WindowOf(window, &x, &id)) return Route::Renderer;
     if (X11::ServerHasGraphicsCard(x)) return Route::Server;
-    // A window of another depth than the frame's: the server converts.
+    // A window of 15 or 16 bits: SDL converts on this side, costing both
+    // sides together a fifth of what the server's converting does (Xvfb,
+    // measure/measure.sh --routes). One of 30 has its rows converted by
+    // the picture route.
     XWindowAttributes attributes;
-    if (!XGetWindowAttributes(x, id, &attributes) || !X11::TakesFrameRows(attributes.visual, attributes.depth))
-        return Route::Server;
+    if (XGetWindowAttributes(x, id, &attributes) && (attributes.depth == 15 || attributes.depth == 16))
+        return Route::Surface;
     const Emulated::PictureRect picture = Emulated::FitPicture(std::max(width, 1), std::max(height, 1));
     const bool whole = picture.Width % Emulated::Scaler::FrameWidth == 0;
     return whole && picture.Width >= ServerScalesFromWidth ? Route::Server : Route::Picture;

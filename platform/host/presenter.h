@@ -10,9 +10,9 @@
 //   its processor, this process scales the picture to its full size into
 //   shared memory and the server only copies it (Picture); where the picture
 //   is a whole multiple of 320 wide and large, the server's one nearest pass
-//   costs less than copying, and it scales (Server); so it does for a
-//   window whose pixels are not the frame's 24 bits (15, 16 or 30), as it
-//   converts them;
+//   costs less than copying, and it scales (Server); a window of 15 or 16
+//   bits has SDL convert the picture (Surface), one of 30 this process
+//   (Picture);
 // - elsewhere (Wayland, KMSDRM) SDL's renderer on a graphics card
 //   (Renderer), else this process scales onto SDL's window surface (Surface).
 // The environment variable MORVENTIL_PRESENTER (server, picture, surface,
@@ -58,10 +58,10 @@ public:
     // Unattached: the way that costs least there, chosen again when the
     // window's size changes; another route: that one, where it can be had.
     // Where a route cannot be had the others are tried in the order Server,
-    // Picture, Surface, Renderer: Server converts for a window of any
-    // TrueColor depth (RENDER), Picture draws only one of the frame's own
-    // 24-bit layout, Surface those SDL knows (15 to 32 bits). False when the
-    // window can be drawn on no way at all.
+    // Picture, Surface, Renderer: Server converts for a window of any depth
+    // of red, green and blue bits (RENDER), Picture for those of 32-bit
+    // pixels (24 and 30 bits), Surface for those SDL knows (15 to 32
+    // bits). False when the window can be drawn on no way at all.
     bool Attach(SDL_Window* window, Route wanted = Route::Unattached);
     Route Using() const { return Taken; }
 

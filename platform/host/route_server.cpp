@@ -115,7 +115,7 @@ bool ServerWay::Resize() {
     const int repeatedWidth = Width * RepeatX;
     Direct = repeatedWidth == area.Width;
     ReleasePixmaps();
-    if (!Upload.Create(X, Window.WindowVisual, Width, area.Height)) return false;
+    if (!Upload.Create(X, Window.WindowVisual, 24, Width, area.Height)) return false;
     FramePixmap = XCreatePixmap(X, Window.Id, Width, static_cast<unsigned>(area.Height), 24);
     FramePicture = XRenderCreatePicture(X, FramePixmap, FrameFormat, 0, nullptr);
     XRenderSetPictureFilter(X, FramePicture, FilterNearest, nullptr, 0);

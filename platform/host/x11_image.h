@@ -26,6 +26,23 @@ bool Components(const Visual* visual);
 // Whether pixels of this visual are laid out as the frame's (0xRRGGBB in 24
 // bits of 32), so that the frame's rows go into it as they are.
 bool TakesFrameRows(const Visual* visual, int depth);
+// How the frame's pixels (0xFFRRGGBB) become those of a visual of red,
+// green and blue bits in 32-bit pixels: the frame's own 24-bit layout as they
+// are, any other (30 bits: 10 a component) one table a component.
+class PixelLayout {
+public:
+    // False for a visual that is not red, green and blue bits.
+    bool Take(const Visual* visual);
+    // The frame's own layout: nothing to convert.
+    bool Same() const { return Identity; }
+    // count pixels from to to, converted.
+    void Convert(const uint32_t* from, uint32_t* to, int count) const;
+
+private:
+    bool Identity = true;
+    uint32_t Red[256], Green[256], Blue[256];
+};
+
 // Whether the server keeps pixmaps of 24 bits in 32-bit pixels, into which
 // the frame's rows go as they are whatever the window's depth; RENDER then
 // converts them to the window's pixels.
@@ -73,11 +90,10 @@ public:
     SharedImage& operator=(const SharedImage&) = delete;
     ~SharedImage() { Release(); }
 
-    // An image of width by height pixels of 24 bits (the visual's, or a
+    // An image of width by height pixels of depth bits (the visual's, or a
     // pixmap's), attached to the server; false when the server cannot see
-    // this machine's memory or its pixels are not laid out as the frame's
-    // (32 bits, low byte first).
-    bool Create(Display* x, Visual* visual, int width, int height);
+    // this machine's memory or its pixels are not 32 bits, low byte first.
+    bool Create(Display* x, Visual* visual, int depth, int width, int height);
     void Release();
     bool Made() const { return Image != nullptr; }
     // The image's memory made this process's at once (a picture's worth of
