@@ -23,6 +23,9 @@ for ((run = 0; run < runs; run++)); do
     kill -KILL "$XVFB_PID"
     wait "$XVFB_PID" 2>/dev/null
     XVFB_PID=
+    # A killed server leaves its lock file and socket behind: they would
+    # keep its display number from every later server on this machine.
+    rm -f "/tmp/.X${DISPLAY#:}-lock" "/tmp/.X11-unix/X${DISPLAY#:}"
     wait_program
     said=$(cat "$WORK/stderr")
     [[ -s $WORK/stdout ]] && fail "killed after $delay_ms ms: wrote to standard output: $(cat "$WORK/stdout")"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/emulated/scaler.h"
-#include "platform/host/routes.h"
-#include "platform/host/x11_image.h"
+#include "platform/desktop/routes.h"
+#include "platform/unix/x11_image.h"
 
 namespace Host::Routes {
 
