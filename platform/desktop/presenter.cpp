@@ -52,9 +52,8 @@ bool Presenter::Open(Route route) {
     Way.reset();
     Taken = Route::Unattached;
     // The way wanted, then the others in AllRoutes' order: the X routes
-    // stand in for each other (Server converts for a window of any
-    // TrueColor depth, Picture draws only the frame's own), then SDL's
-    // surface, and last its renderer.
+    // stand in for each other (each converts for windows the other cannot
+    // draw), then SDL's surface, and last its renderer.
     const Route wanted = route;
     for (size_t next = 0;;) {
         switch (route) {

@@ -19,8 +19,8 @@ struct DisplayFound {
 // so does an X server that does not answer within about 2 seconds, or where
 // the window given is not there (WindowMissing), or whose pixels the
 // presenter cannot draw (an 8-bit colormap's), or that goes away while it is
-// asked (nothing of Xlib's is printed). SIGINT and SIGTERM stay the run's. Called
-// once; without a display SDL is shut down again.
+// asked (nothing of Xlib's is printed). SIGINT and SIGTERM stay the run's.
+// Called once; without a display SDL is shut down again.
 DisplayFound StartVideo();
 
 }  // namespace Host

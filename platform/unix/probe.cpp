@@ -8,8 +8,8 @@
 #include <X11/Xlib.h>
 #include <setjmp.h>
 #include <stdlib.h>
-#include <unistd.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>

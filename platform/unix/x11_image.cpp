@@ -44,11 +44,6 @@ bool Components(const Visual* visual) {
     return visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor);
 }
 
-bool TakesFrameRows(const Visual* visual, int depth) {
-    return Components(visual) && depth == 24 && visual->red_mask == 0xFF0000 &&
-           visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
-}
-
 bool PixelLayout::Take(const Visual* visual) {
     if (!Components(visual)) return false;
     Identity = visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
@@ -81,7 +76,6 @@ bool Has24BitPixmaps(Display* x) {
 
 bool CanDrawOn(Display* x, Visual* visual, int depth) {
     if (visual == nullptr) return false;
-    if (TakesFrameRows(visual, depth)) return true;
     // A colormap's few cells (PseudoColor, 8 bits) would show the picture's
     // colours as whichever few of them are allocated: not the picture.
     if (!Components(visual)) return false;

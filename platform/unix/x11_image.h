@@ -23,9 +23,6 @@ bool ServerHasGraphicsCard(Display* x);
 // Whether pixels of this visual are red, green and blue bits (TrueColor, or
 // DirectColor), not a colormap's indexes.
 bool Components(const Visual* visual);
-// Whether pixels of this visual are laid out as the frame's (0xRRGGBB in 24
-// bits of 32), so that the frame's rows go into it as they are.
-bool TakesFrameRows(const Visual* visual, int depth);
 // How the frame's pixels (0xFFRRGGBB) become those of a visual of red,
 // green and blue bits in 32-bit pixels: the frame's own 24-bit layout as they
 // are, any other (30 bits: 10 a component) one table a component.
@@ -47,11 +44,12 @@ private:
 // the frame's rows go as they are whatever the window's depth; RENDER then
 // converts them to the window's pixels.
 bool Has24BitPixmaps(Display* x);
-// Whether a window of this visual can be drawn on at all: one of components,
-// by the frame's rows as they are, by SDL's surface (15, 16, 24 or 32
-// bits), or by RENDER converting (a depth it has a format for, on a server
-// that shares memory and keeps 24-bit pixmaps). A colormap's visual
-// (PseudoColor) is none of these.
+// Whether a window of this visual can be drawn on at all: one of red, green
+// and blue bits, by SDL's surface (15, 16, 24 or 32 bits), by the picture
+// route converting (other depths in 32-bit pixels: 30), or by RENDER
+// converting (a depth it has a format for, on a server that shares memory
+// and keeps 24-bit pixmaps). A colormap's visual (PseudoColor) is none of
+// these.
 bool CanDrawOn(Display* x, Visual* visual, int depth);
 
 // The X window an SDL window is, and where its 4:3 picture stands in it.
