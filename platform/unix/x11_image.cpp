@@ -140,8 +140,8 @@ bool SharedImage::Create(Display* x, Visual* visual, int depth, int width, int h
     X = x;
     if (!XShmQueryExtension(X)) return false;
     Segment.shmid = -1;
-    Image = XShmCreateImage(X, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &Segment, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height));
+    Image = XShmCreateImage(X, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &Segment,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (Image == nullptr) return false;
     // The rows (0xFFRRGGBB, or converted, in this machine's order) go into
     // the image as they are.

@@ -143,7 +143,8 @@ protected:
         ASSERT_NE(image, nullptr);
         auto at = [&](int ex, int ey) {
             return XGetPixel(image, static_cast<int>((ex + 0.5) * a.Width / 320),
-                             static_cast<int>((ey + 0.5) * a.Height / 200)) & ColourBits();
+                             static_cast<int>((ey + 0.5) * a.Height / 200)) &
+                   ColourBits();
         };
         auto frame = [](int x, int y) {
             const int kx = (x < 319 - x ? x : 319 - x) / 7, ky = (y < 199 - y ? y : 199 - y) / 4;
@@ -233,16 +234,21 @@ TEST_F(Saver, DrawsTheFramesIntoTheWindowItIsGivenAndEndsWith0OnSigtermOrSigint)
         int signal;
     };
     const Case cases[] = {
-        {"-window-id in hex", [](::Window w) { return std::vector<std::string>{"-window-id", "0x" + ToHex(w)}; },
+        {"-window-id in hex",
+         [](::Window w) {
+             return std::vector<std::string>{"-window-id", "0x" + ToHex(w)};
+         },
          false, SIGTERM},
         {"--window-id in decimal",
-         [](::Window w) { return std::vector<std::string>{"--window-id", std::to_string(w)}; }, false, SIGINT},
-        {"XSCREENSAVER_WINDOW with -root", [](::Window) { return std::vector<std::string>{"-root"}; }, true,
-         SIGTERM},
+         [](::Window w) {
+             return std::vector<std::string>{"--window-id", std::to_string(w)};
+         },
+         false, SIGINT},
+        {"XSCREENSAVER_WINDOW with -root", [](::Window) { return std::vector<std::string>{"-root"}; }, true, SIGTERM},
         {"with the other options xscreensaver may pass",
          [](::Window w) {
-             return std::vector<std::string>{"-fps", "-install", "-visual", "default", "-display", getenv("DISPLAY"),
-                                             "-window-id", "0x" + ToHex(w)};
+             return std::vector<std::string>{"-fps",     "-install",        "-visual",    "default",
+                                             "-display", getenv("DISPLAY"), "-window-id", "0x" + ToHex(w)};
          },
          false, SIGTERM},
     };

@@ -85,8 +85,8 @@ Shown ReadBack(SDL_Window* window) {
         for (int x = 0; x < a.width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
             shown.Pixels[static_cast<size_t>(y) * a.width + x] = 0xFF000000u | Component(p, v->red_mask) << 16 |
-                                                                  Component(p, v->green_mask) << 8 |
-                                                                  Component(p, v->blue_mask);
+                                                                 Component(p, v->green_mask) << 8 |
+                                                                 Component(p, v->blue_mask);
         }
     XDestroyImage(image);
     return shown;
