@@ -4,7 +4,7 @@
 // capture tool does, from a given time of day, for some seconds of emulated
 // time, and prints the figures on standard output.
 //
-//   morventil-flash --time HH:MM:SS.hh [--seconds S]
+//   morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]
 //
 // Exit status: the program's own exit code (0); 2 for a bad command line;
 // 3 when the figures cannot be written.
@@ -19,6 +19,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
+#include "platform/emulated/gentle.h"
 #include "platform/host/descriptors.h"
 #include "measure/flash_meter.h"
 #include "capture/options.h"
@@ -31,7 +32,7 @@ constexpr int OutputStatus = 3;
 constexpr double MostSeconds = 600;
 
 constexpr const char* Usage =
-    "Usage: morventil-flash --time HH:MM:SS.hh [--seconds S]\n"
+    "Usage: morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]\n"
     "Runs Morventil on the emulated VGA with no window, from the time of day given,\n"
     "and measures how its picture flashes, frame by frame as the beam drew it, by\n"
     "the definitions of WCAG 2.2 (success criterion 2.3.1): general flashes (pairs\n"
@@ -41,6 +42,8 @@ constexpr const char* Usage =
     "\n"
     "  --time HH:MM:SS.hh  the time of day the animation seeds its generator from\n"
     "  --seconds S         seconds of emulated time to measure (default 10, at most 600)\n"
+    "  --gentle            measure the gentle view (a slower machine, shown colours\n"
+    "                      that change at a limited pace) instead of the full effect\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -51,7 +54,7 @@ constexpr const char* Usage =
 Machine::TimeOfDay Time{};
 std::string TimeText;
 double Seconds = 10;
-bool Help = false, Version = false;
+bool Help = false, Version = false, Gentle = false;
 
 Tools::FlashMeter* Meter = nullptr;
 Tools::Progress* Shown = nullptr;
@@ -78,6 +81,7 @@ void Report(uint8_t status) {
     const bool passes = figures.GeneralFlashes <= Tools::FlashMeter::Limit &&
                         figures.RedFlashes <= Tools::FlashMeter::Limit;
     printf("time: %s\n", TimeText.c_str());
+    printf("view: %s\n", Gentle ? "gentle" : "full");
     printf("frames: %llu (%g s at %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds,
            static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame);
     printf("general flashes: %d in the worst second\n", figures.GeneralFlashes);
@@ -95,7 +99,7 @@ void Report(uint8_t status) {
 
 int main(int argc, char** argv) {
     Host::OpenStandardDescriptors();
-    const std::array<Tools::Option, 4> options = {{
+    const std::array<Tools::Option, 5> options = {{
         {"--time", "HH:MM:SS.hh", true,
          [](std::string_view v) {
              const auto time = Tools::ParseTimeOfDay(v);
@@ -109,6 +113,7 @@ int main(int argc, char** argv) {
              if (seconds) Seconds = *seconds;
              return seconds.has_value();
          }},
+        {"--gentle", "", false, [](std::string_view) { return Gentle = true; }},
         {"--help", "", false, [](std::string_view) { return Help = true; }, true},
         {"--version", "", false, [](std::string_view) { return Version = true; }, true},
     }};
@@ -124,6 +129,7 @@ int main(int argc, char** argv) {
     Meter = new Tools::FlashMeter(Emulated::Vga::Width, Emulated::VisibleLines,
                                   static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame);
     Shown = new Tools::Progress("morventil-flash");
+    Emulated::ShowGently(Gentle);
     Emulated::TheVga().OnFrame = Measure;
     Emulated::Script script;
     script.Time = Time;
