@@ -5,15 +5,17 @@
 //
 // - The emulated machine is slower: each port write costs GentleSlowdown
 //   times the bus time of 1991, so the program makes its sweeps that many
-//   times fewer a second. Its draws, its writes and the keys it sees are
-//   the same; a key ends the run at the next look at the keyboard, which
-//   now comes after a longer sweep (about 0.1 s).
+//   times fewer a second (about 12 instead of 1,190), and the shown colours
+//   can follow them: the nested bars show as a tunnel of colours that move.
+//   Its draws, its writes and the keys it sees are the same; a key ends the
+//   run at the next look at the keyboard, which now comes after a longer
+//   sweep (84 ms).
 // - What the beam drew is shown through a limit on how fast a shown colour
 //   may change: each pixel's red, green and blue, in linear light, move
 //   towards the beam's by at most GentleStepPerSecond of the full range a
 //   second. A pixel's relative luminance then changes by at most that much
-//   a second, so a second cannot hold the swings of 0.1 that more than
-//   three flashes need.
+//   a second; four flashes are eight opposing changes, with seven swings of
+//   at least 0.1 between them, which a second at 0.6 cannot hold.
 //
 // The emulated VGA's registers, colour table and video memory are never
 // touched: only the frames it hands out (CompletedFrame, LinesChanged and
@@ -25,7 +27,7 @@
 
 namespace Emulated {
 
-constexpr uint32_t GentleSlowdown = 12;
+constexpr uint32_t GentleSlowdown = 100;
 constexpr double GentleStepPerSecond = 0.6;
 
 // Chooses the gentle view (true) or the full effect (false) for the run
