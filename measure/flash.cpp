@@ -12,10 +12,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
@@ -57,6 +60,47 @@ double Seconds = 10;
 bool Help = false, Version = false, Gentle = false;
 
 Tools::FlashMeter* Meter = nullptr;
+
+// How much the picture moves: one frame a second is kept, and each is
+// compared with the one DriftSeconds before it: the mean distance of the
+// pixels' colours (8-bit sRGB, 0 to 441), pixels black in both left out (the
+// title's letters). The picture animates visibly while the least of these is
+// well above what an eye tells apart (a few units).
+constexpr int DriftSeconds = 10;
+std::vector<std::vector<uint32_t>> Kept;  // one frame a second, oldest first
+std::vector<double> Drifts;
+// Frames that differ from the frame before, of all frames after the first.
+uint64_t FramesMoved = 0;
+std::vector<uint32_t> LastFrame;
+
+double Distance(const uint32_t* a, const uint32_t* b) {
+    double sum = 0;
+    int count = 0;
+    for (int p = 0; p < Emulated::Vga::FramePixels; ++p) {
+        const uint32_t x = a[p] & 0xFFFFFF, y = b[p] & 0xFFFFFF;
+        if (x == 0 && y == 0) continue;
+        const double dr = static_cast<int>(x >> 16) - static_cast<int>(y >> 16);
+        const double dg = static_cast<int>(x >> 8 & 255) - static_cast<int>(y >> 8 & 255);
+        const double db = static_cast<int>(x & 255) - static_cast<int>(y & 255);
+        sum += std::sqrt(dr * dr + dg * dg + db * db);
+        ++count;
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+void Follow(const uint32_t* frame) {
+    static uint64_t number = 0;
+    ++number;
+    if (!LastFrame.empty() && !std::equal(LastFrame.begin(), LastFrame.end(), frame)) ++FramesMoved;
+    LastFrame.assign(frame, frame + Emulated::Vga::FramePixels);
+    const uint64_t perSecond = static_cast<uint64_t>(Meter->WindowFrames());
+    if ((number - 1) % perSecond != 0) return;
+    Kept.emplace_back(frame, frame + Emulated::Vga::FramePixels);
+    if (Kept.size() > DriftSeconds) {
+        Drifts.push_back(Distance(Kept.front().data(), Kept.back().data()));
+        Kept.erase(Kept.begin());
+    }
+}
 Tools::Progress* Shown = nullptr;
 
 double EmulatedSeconds() { return static_cast<double>(Emulated::DotsToNs(Emulated::TheVga().Clock)) / 1e9; }
@@ -67,6 +111,7 @@ void Measure(const Emulated::Vga& vga, const uint32_t* frame) {
         if (Emulated::KeystrokesQueued() == 0) Emulated::PushKeystroke(0x1C0D);
         return;
     }
+    Follow(frame);
     Meter->Add(frame);
 }
 
@@ -89,6 +134,15 @@ void Report(uint8_t status) {
     printf("flashing area: %.1f %% of the picture flashes more than %d times in some second\n",
            100 * figures.FlashingShare, Tools::FlashMeter::Limit);
     printf("three flashes or below threshold: %s\n", passes ? "passes" : "fails");
+    if (figures.Frames > 1)
+        printf("frames that moved: %.1f %% of the frames differ from the one before\n",
+               100.0 * static_cast<double>(FramesMoved) / static_cast<double>(figures.Frames - 1));
+    if (!Drifts.empty()) {
+        std::vector<double> sorted = Drifts;
+        std::sort(sorted.begin(), sorted.end());
+        printf("colour change over %d s: median %.1f, least %.1f (mean distance of the pixels' 8-bit RGB, 0 to 441)\n",
+               DriftSeconds, sorted[sorted.size() / 2], sorted.front());
+    }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "morventil-flash: cannot write standard output: %s\n", strerror(errno));
         _exit(OutputStatus);
