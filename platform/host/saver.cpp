@@ -6,10 +6,13 @@
 // daemon's; and SIGTERM or SIGINT, the daemon's way of stopping it, end it
 // with 0, as closing its own window does.
 //
-//   morventil-saver [-root | -window | -window-id ID]
+//   morventil-saver [-root | -window | -window-id ID] [-gentle | -no-gentle]
 //
 // The scene is the program's, revealed at once, and its sweeps run for ever,
-// seeded from the clock at each start. Options may also be written with two
+// seeded from the clock at each start. -gentle shows it in the gentle view
+// (platform/emulated/gentle.h), -no-gentle in full; the last of the two given
+// counts, so the settings' checkbox can take the gentle view back from the
+// command its file gives. Options may also be written with two
 // dashes; ID is a number, decimal or hex with 0x. Nothing goes to standard
 // output but the text --help asks for. A bad command line gets one line on
 // standard error and exit 2; no display, or no such window, the program's
@@ -21,13 +24,14 @@
 #include <string>
 
 #include "app/morventil.h"
+#include "platform/emulated/gentle.h"
 #include "platform/host/descriptors.h"
 #include "platform/host/host.h"
 
 namespace {
 
 constexpr int UsageStatus = 2;
-const char Usage[] = "usage: morventil-saver [-root | -window | -window-id ID]";
+const char Usage[] = "usage: morventil-saver [-root | -window | -window-id ID] [-gentle | -no-gentle]";
 
 // An X window's id as xscreensaver writes it: hex with 0x, or decimal.
 bool ParseWindowId(const char* text, unsigned long* id) {
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
     binding.EndedFromOutside = 0;
     const char* named = nullptr;
     bool root = false;
+    bool gentle = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option.rfind("--", 0) == 0) option.erase(0, 1);
@@ -64,6 +69,8 @@ int main(int argc, char** argv) {
             root = true;
         } else if (option == "-window") {
             root = false;
+        } else if (option == "-gentle" || option == "-no-gentle") {
+            gentle = option == "-gentle";
         } else if (option == "-window-id") {
             if (i + 1 >= argc) BadCommandLine("-window-id needs a window id");
             named = argv[++i];
@@ -85,5 +92,6 @@ int main(int argc, char** argv) {
         binding.Shows = Host::Screen::Root;
     }
     Host::Bind(binding);
+    Emulated::ShowGently(gentle);
     RunMorventil();
 }
