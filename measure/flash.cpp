@@ -69,8 +69,9 @@ Tools::FlashMeter* Meter = nullptr;
 constexpr int DriftSeconds = 10;
 std::vector<std::vector<uint32_t>> Kept;  // one frame a second, oldest first
 std::vector<double> Drifts;
-// Frames that differ from the frame before, of all frames after the first.
-uint64_t FramesMoved = 0;
+// Frames that differ from the frame before, of those after the picture
+// first appeared (the frames before it are the same black).
+uint64_t FramesMoved = 0, FramesSincePicture = 0;
 std::vector<uint32_t> LastFrame;
 
 double Distance(const uint32_t* a, const uint32_t* b) {
@@ -91,7 +92,11 @@ double Distance(const uint32_t* a, const uint32_t* b) {
 void Follow(const uint32_t* frame) {
     static uint64_t number = 0;
     ++number;
-    if (!LastFrame.empty() && !std::equal(LastFrame.begin(), LastFrame.end(), frame)) ++FramesMoved;
+    if (!LastFrame.empty()) {
+        const bool moved = !std::equal(LastFrame.begin(), LastFrame.end(), frame);
+        if (moved || FramesMoved > 0) ++FramesSincePicture;
+        if (moved) ++FramesMoved;
+    }
     LastFrame.assign(frame, frame + Emulated::Vga::FramePixels);
     const uint64_t perSecond = static_cast<uint64_t>(Meter->WindowFrames());
     if ((number - 1) % perSecond != 0) return;
@@ -134,9 +139,9 @@ void Report(uint8_t status) {
     printf("flashing area: %.1f %% of the picture flashes more than %d times in some second\n",
            100 * figures.FlashingShare, Tools::FlashMeter::Limit);
     printf("three flashes or below threshold: %s\n", passes ? "passes" : "fails");
-    if (figures.Frames > 1)
-        printf("frames that moved: %.1f %% of the frames differ from the one before\n",
-               100.0 * static_cast<double>(FramesMoved) / static_cast<double>(figures.Frames - 1));
+    if (FramesSincePicture > 0)
+        printf("frames that moved: %.1f %% of the frames since the picture appeared differ from the one before\n",
+               100.0 * static_cast<double>(FramesMoved) / static_cast<double>(FramesSincePicture));
     if (!Drifts.empty()) {
         std::vector<double> sorted = Drifts;
         std::sort(sorted.begin(), sorted.end());
