@@ -48,7 +48,8 @@ void ShowGently(bool gentle) {
     Gentle = gentle;
     Vga& vga = TheVga();
     vga.PortWriteDots = gentle ? PortWriteDotsOf1991 * GentleSlowdown : PortWriteDotsOf1991;
-    TheSoftener.Reset();
+    // The full effect leaves the softener's memory untouched.
+    if (gentle) TheSoftener.Reset();
     vga.Gentle = gentle ? &TheSoftener : nullptr;
 }
 
