@@ -133,6 +133,8 @@ StartChoice ShowStartScreen() {
     // No window, no warning: nothing is started.
     if (window == nullptr) return StartChoice::Leave;
     SDL_SetWindowMinimumSize(window, 320, 240);
+    // The keys are its choice: it asks for the focus.
+    SDL_RaiseWindow(window);
     Compose();
     Show(window);
     StartChoice choice = StartChoice::NoDisplay;

@@ -3,10 +3,12 @@
 # mode's colours and nothing of the picture; Esc leaves with 0 before any
 # frame of it was shown, Enter starts the full effect and G the gentle view.
 source "$(dirname "$0")/common.sh"
-need Xvfb xdpyinfo xdotool setsid import compare
+need Xvfb xdpyinfo xdotool setsid import compare openbox
 start_x 640x480x24
 
-# Starts the program with the start screen and waits for it to show.
+# Starts the program with the start screen and waits for it to show; with
+# "focused", the pointer is not moved onto it (a window manager gives it the
+# keys).
 start_screen() {
     setsid "$PROGRAM" --start-screen >"$WORK/stdout" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
@@ -19,13 +21,13 @@ start_screen() {
     done
     [[ -n $id ]] || fail "no start screen within 10 s"
     # With no window manager the keys go to the window under the pointer.
-    xdotool mousemove --window "$id" 10 10
+    [[ ${1:-} == focused ]] || xdotool mousemove --window "$id" 10 10
     sleep 0.3
-    # Only the text mode's black, grey, white, yellow and cyan are on the screen.
-    import -window root "$WORK/start.png"
+    # Only the text mode's black, grey, white, yellow and cyan are in the window.
+    import -window "$id" "$WORK/start.png"
     local colours
     colours=$(convert "$WORK/start.png" -unique-colors -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p' | sort | tr '\n' ' ')
-    [[ $colours == "000000 55FFFF AAAAAA FFFF55 FFFFFF " ]] || fail "the start screen shows the colours $colours"
+    [[ $colours == "000000 55FFFF AAAAAA FFFF55 FFFFFF " ]] || fail "the start screen shows the colours ${colours:0:200}"
 }
 
 # Esc: status 0, and the program's picture window never appeared.
@@ -75,4 +77,26 @@ for choice in Return space g; do
     wait_program
     [[ $STATUS == 0 ]] || fail "$choice: exit status $STATUS after a key, expected 0"
 done
+
+# Under a window manager, as the menu entry starts it: the start screen has
+# the keys without a click, and the gentle run goes full screen.
+HOME=$WORK openbox --config-file /etc/xdg/openbox/rc.xml --startup "touch $WORK/wm-ready" >"$WORK/openbox.log" 2>&1 &
+WM_PID=$!
+trap 'kill "$WM_PID" 2>/dev/null; cleanup' EXIT
+for ((i = 0; i < 100; i++)); do
+    [[ -e $WORK/wm-ready ]] && break
+    sleep 0.1
+done
+[[ -e $WORK/wm-ready ]] || fail "openbox did not start within 10 s: $(cat "$WORK/openbox.log")"
+xdotool mousemove 0 0
+start_screen focused
+xdotool key Escape
+wait_program
+[[ $STATUS == 0 ]] || fail "Esc under a window manager: exit status $STATUS, expected 0"
+start_screen focused
+xdotool key g
+wait_picture
+xdotool key a
+wait_program
+[[ $STATUS == 0 ]] || fail "G under a window manager: exit status $STATUS after a key, expected 0"
 echo ok
