@@ -1,4 +1,4 @@
-#include "platform/host/command_line.h"
+#include "platform/desktop/command_line.h"
 
 #include <string.h>
 

@@ -1,4 +1,4 @@
-#include "platform/host/start_screen.h"
+#include "platform/desktop/start_screen.h"
 
 #include <SDL.h>
 #include <string.h>

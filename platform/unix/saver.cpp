@@ -24,9 +24,9 @@
 #include <string>
 
 #include "app/morventil.h"
+#include "platform/desktop/descriptors.h"
+#include "platform/desktop/host.h"
 #include "platform/emulated/gentle.h"
-#include "platform/host/descriptors.h"
-#include "platform/host/host.h"
 
 namespace {
 

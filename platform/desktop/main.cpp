@@ -7,10 +7,10 @@
 #include <stdio.h>
 
 #include "app/morventil.h"
+#include "platform/desktop/command_line.h"
+#include "platform/desktop/descriptors.h"
+#include "platform/desktop/start_screen.h"
 #include "platform/emulated/gentle.h"
-#include "platform/host/command_line.h"
-#include "platform/host/descriptors.h"
-#include "platform/host/start_screen.h"
 
 namespace {
 
