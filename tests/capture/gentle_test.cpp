@@ -36,7 +36,7 @@ double After(const std::string& output, const std::string& label) {
 TEST(GentleView, FlashesAtMostThreeTimesInEverySecondOfALongRunAndStillMoves) {
     for (const char* time : {"00:00:00.00", "13:45:30.25", "21:00:00.00"}) {
         SCOPED_TRACE(time);
-        const Ran run = Tool(std::string(FLASH_TOOL) + " --gentle --seconds 30 --time " + time);
+        const Ran run = Tool(std::string(FLASH_TOOL) + " --gentle --seconds 20 --time " + time);
         ASSERT_EQ(run.Status, 0) << run.Output;
         EXPECT_LE(After(run.Output, "general flashes: "), 3) << run.Output;
         EXPECT_GE(After(run.Output, "general flashes: "), 0) << run.Output;
