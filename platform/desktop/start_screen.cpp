@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/desktop/window_icon.h"
 #include "platform/emulated/target.h"
 
 namespace Host {
@@ -133,6 +134,7 @@ StartChoice ShowStartScreen() {
     // No window, no warning: nothing is started.
     if (window == nullptr) return StartChoice::Leave;
     SDL_SetWindowMinimumSize(window, 320, 240);
+    ShowWindowIcon(window);
     // The keys are its choice: it asks for the focus.
     SDL_RaiseWindow(window);
     Compose();
