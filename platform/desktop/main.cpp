@@ -4,6 +4,7 @@
 // of command_line.h: --help and --version print to standard output and end
 // with 0, and an unknown option gets one line on standard error and 2, all
 // before anything of the display is touched.
+#include <SDL.h>
 #include <stdio.h>
 
 #include "app/morventil.h"
@@ -83,6 +84,11 @@ int main(int argc, char** argv) {
     if (line.StartScreen) {
         const Host::StartChoice choice = Host::ShowStartScreen();
         if (choice == Host::StartChoice::Leave) return 0;
+        // Without its warning the run does not start.
+        if (choice == Host::StartChoice::Failed) {
+            fprintf(stderr, "morventil: cannot show the start screen: %s\n", SDL_GetError());
+            return 1;
+        }
         if (choice == Host::StartChoice::Gentle) gentle = true;
     }
     Emulated::ShowGently(gentle);

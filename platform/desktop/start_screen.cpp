@@ -73,9 +73,10 @@ void Compose() {
                 "with photosensitive epilepsy. Do not start it if you, or anyone who may see the "
                 "screen, may be sensitive to flashing light.",
                 Yellow);
-    s.Paragraph("The gentle view shows the same program on a slower machine, with colours that "
-                "change at a limited pace: it flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".",
-                Grey);
+    s.Paragraph(
+        "The gentle view shows the same program on a slower machine, with colours that "
+        "change at a limited pace: it flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".",
+        Grey);
     s.Row += 1;
     s.Put(4, s.Row++, "G", 1, Cyan);
     s.Put(20, s.Row - 1, "start the gentle view", 21, Grey);
@@ -102,16 +103,18 @@ void Show(SDL_Window* window) {
     SDL_UpdateWindowSurface(window);
 }
 
-StartChoice ChoiceOf(const SDL_Keysym& key) {
+// The choice a key makes, if any (Alt+Enter is the window's own key).
+bool Choose(const SDL_Keysym& key, StartChoice* choice) {
     switch (key.sym) {
-        case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_SPACE:
-            return (key.mod & KMOD_ALT) != 0 ? StartChoice::NoDisplay : StartChoice::Full;
-        case SDLK_g:
-            return StartChoice::Gentle;
-        case SDLK_ESCAPE:
-            return StartChoice::Leave;
-        default:
-            return StartChoice::NoDisplay;  // no choice
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            if ((key.mod & KMOD_ALT) != 0) return false;
+            *choice = StartChoice::Full;
+            return true;
+        case SDLK_g: *choice = StartChoice::Gentle; return true;
+        case SDLK_ESCAPE: *choice = StartChoice::Leave; return true;
+        default: return false;
     }
 }
 
@@ -128,26 +131,25 @@ StartChoice ShowStartScreen() {
     // largest whole multiple of 320 x 240 in about 80 % of the display.
     const int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", SDL_WINDOWPOS_CENTERED,
-                                          SDL_WINDOWPOS_CENTERED, 320 * multiple, 240 * multiple,
-                                          SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          320 * multiple, 240 * multiple, SDL_WINDOW_RESIZABLE);
     // No window, no warning: nothing is started.
-    if (window == nullptr) return StartChoice::Leave;
+    if (window == nullptr) return StartChoice::Failed;
     SDL_SetWindowMinimumSize(window, 320, 240);
     ShowWindowIcon(window);
     // The keys are its choice: it asks for the focus.
     SDL_RaiseWindow(window);
     Compose();
     Show(window);
-    StartChoice choice = StartChoice::NoDisplay;
-    while (choice == StartChoice::NoDisplay) {
+    StartChoice choice = StartChoice::Leave;
+    for (bool chosen = false; !chosen;) {
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) {
-            choice = StartChoice::Leave;
+            choice = StartChoice::Failed;
             break;
         }
-        if (event.type == SDL_QUIT) choice = StartChoice::Leave;
-        if (event.type == SDL_KEYDOWN && !event.key.repeat) choice = ChoiceOf(event.key.keysym);
+        if (event.type == SDL_QUIT) chosen = true;  // the window closed: Leave
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) chosen = Choose(event.key.keysym, &choice);
         if (event.type == SDL_WINDOWEVENT) Show(window);
     }
     SDL_DestroyWindow(window);

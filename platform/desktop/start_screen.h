@@ -8,10 +8,11 @@
 namespace Host {
 
 enum class StartChoice {
-    Full,    // Enter or Space: the full effect
-    Gentle,  // G: the gentle view
-    Leave,   // Esc, or the window closed: nothing is shown
+    Full,       // Enter or Space: the full effect
+    Gentle,     // G: the gentle view
+    Leave,      // Esc, or the window closed: nothing is shown
     NoDisplay,  // there is no display to show it on: the run says so itself
+    Failed,     // its window could not be made, or SDL stopped answering
 };
 
 StartChoice ShowStartScreen();

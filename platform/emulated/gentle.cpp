@@ -66,7 +66,7 @@ void Softener::Take(const uint32_t* frame, uint64_t completed) {
     constexpr int Shift = 16 - FromLinearBits;
     for (int line = 0; line < VisibleLines; ++line) {
         const uint32_t* in = frame + line * Vga::Width;
-        uint16_t (*state)[3] = Linear + line * Vga::Width;
+        uint16_t(*state)[3] = Linear + line * Vga::Width;
         uint32_t* out = Shown + line * Vga::Width;
         bool changed = false;
         // The picture is made of wide runs of one colour, and a pixel whose
@@ -93,8 +93,7 @@ void Softener::Take(const uint32_t* frame, uint64_t completed) {
             s[1] = Towards(s[1], curves.ToLinear[in[x] >> 8 & 255]);
             s[2] = Towards(s[2], curves.ToLinear[in[x] & 255]);
             const uint32_t colour = 0xFF000000u | uint32_t{curves.FromLinear[s[0] >> Shift]} << 16 |
-                                    uint32_t{curves.FromLinear[s[1] >> Shift]} << 8 |
-                                    curves.FromLinear[s[2] >> Shift];
+                                    uint32_t{curves.FromLinear[s[1] >> Shift]} << 8 | curves.FromLinear[s[2] >> Shift];
             if (colour != out[x]) changed = true;
             out[x] = colour;
         }

@@ -53,8 +53,8 @@ public:
 
     // How far a linear component (0..LinearMax) may move in one frame.
     static constexpr int LinearMax = 65535;
-    static constexpr int StepPerFrame = static_cast<int>(
-        GentleStepPerSecond * LinearMax * DotsPerFrame / DotsPerSecond);
+    static constexpr int StepPerFrame = static_cast<int>(GentleStepPerSecond * LinearMax * DotsPerFrame /
+                                                         DotsPerSecond);
 
 private:
     uint16_t Linear[Vga::FramePixels][3];  // what each pixel shows, linear light
