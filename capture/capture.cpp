@@ -427,7 +427,8 @@ std::optional<std::string> NamedTwice() {
                      FramesWriteThis(resolved.substr(slash + 1));
         const Tools::FileIdentity identity = Tools::IdentityOf(path);
         for (const Tools::FileIdentity& other : inFolder) clash = clash || (identity.Exists && identity == other);
-        if (clash) return std::string(outputs[a].Option) + " names a file that --frames writes: " + Tools::InQuotes(path);
+        if (clash)
+            return std::string(outputs[a].Option) + " names a file that --frames writes: " + Tools::InQuotes(path);
     }
     return std::nullopt;
 }
@@ -598,7 +599,8 @@ int main(int argc, char** argv) {
         workers.Animation = std::max(1, cpus / 2);
         workers.Pngs = std::max(1, cpus - workers.Animation);
         workers.PieceFrames = 16;
-        Frames = new Tools::FramePipeline(FramesTemporary, FrameWidth, FrameHeight, workers, AnimationFile.Descriptor());
+        Frames = new Tools::FramePipeline(FramesTemporary, FrameWidth, FrameHeight, workers,
+                                          AnimationFile.Descriptor());
         Emulated::TheVga().OnFrame = WriteFrame;
     }
 

@@ -69,8 +69,8 @@ std::optional<std::string> ParseOptions(int argc, char* const* argv, std::span<c
             if (written.starts_with("--") && written.size() > 2) {
                 const std::string candidates = Candidates(written.substr(0, written.find('=')), options);
                 if (candidates.find(',') != std::string::npos)
-                    return "ambiguous option " + InQuotes(written.substr(0, written.find('='))) + " (" +
-                           candidates + ")";
+                    return "ambiguous option " + InQuotes(written.substr(0, written.find('='))) + " (" + candidates +
+                           ")";
             }
             return "unknown option " + InQuotes(written.substr(0, written.find('=')));
         }

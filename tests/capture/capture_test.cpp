@@ -17,9 +17,9 @@
 #include <array>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -76,9 +76,9 @@ std::vector<std::string> Words(const std::string& line) {
 // How a tool is started.
 struct Launch {
     bool ErrorsOnTerminal = false;
-    bool OutputClosed = false;   // standard output closed
-    bool OutputAppends = false;  // standard output opened to append to what its file holds
-    bool Unprivileged = false;   // as the user nobody, when the tests run as root
+    bool OutputClosed = false;             // standard output closed
+    bool OutputAppends = false;            // standard output opened to append to what its file holds
+    bool Unprivileged = false;             // as the user nobody, when the tests run as root
     std::vector<std::string> Environment;  // added to the tests' own
     const char* Tool = CAPTURE_TOOL;
 };
@@ -143,8 +143,7 @@ protected:
         environment.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        if (launch.OutputClosed)
-            posix_spawn_file_actions_addclose(&actions, 1);
+        if (launch.OutputClosed) posix_spawn_file_actions_addclose(&actions, 1);
         else
             posix_spawn_file_actions_addopen(&actions, 1, (Dir.string() + ".stdout").c_str(),
                                              O_WRONLY | O_CREAT | (launch.OutputAppends ? O_APPEND : O_TRUNC), 0600);
@@ -436,7 +435,7 @@ TEST_F(CaptureTool, AFailedRunLeavesEveryDestinationAsItFoundIt) {
     if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here to stand for a full disk";
     struct Case {
         std::string Args;
-        std::string Named;  // the output the message names, as it names it
+        std::string Named;                    // the output the message names, as it names it
         std::function<void()> Plant = [] {};  // what the destinations hold besides
         Launch How = {};
     };
@@ -489,8 +488,9 @@ TEST_F(CaptureTool, AnOutputThatCannotBePutInPlaceTakesTheOthersBack) {
     MakeDestinations(Dir);
     fs::create_symlink("old.log", In("log-link"));
     const auto before = Snapshot(Dir);
-    const std::string args = "--time 13:45:30.25 --frames {dir}/frames --seconds 0.2 --log {dir}/log-link "
-                             "--png {dir}/new.png";
+    const std::string args =
+        "--time 13:45:30.25 --frames {dir}/frames --seconds 0.2 --log {dir}/log-link "
+        "--png {dir}/new.png";
     struct Case {
         std::string Onto;   // the file renamed onto
         std::string Named;  // the output as the message names it
@@ -604,7 +604,8 @@ int FramesIn(const fs::path& folder);
 // ended well or was killed outright, nor anything of the run's own staging.
 TEST_F(CaptureTool, AFramesFolderHoldsExactlyTheRunsFramesAfterwards) {
     std::vector<std::string> expected = {"morventil.webp", "notes"};
-    for (int n = 1; n <= 14; ++n) expected.push_back("frame-000" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".png");
+    for (int n = 1; n <= 14; ++n)
+        expected.push_back("frame-000" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".png");
     std::sort(expected.begin(), expected.end());
     const std::string time = "--time 13:45:30.25 ";
     struct Case {
