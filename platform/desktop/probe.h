@@ -18,8 +18,9 @@ struct DisplayFound {
 // that draw nowhere a person can see (offscreen, dummy) count as none, and
 // so does an X server that does not answer within about 2 seconds, or where
 // the window given is not there (WindowMissing), or whose pixels the
-// presenter cannot draw (an 8-bit colormap's), or that goes away while it is
-// asked (nothing of Xlib's is printed). SIGINT and SIGTERM stay the run's.
+// presenter cannot draw (fixed colours of 8 bits or fewer), or that goes away
+// while it is asked (nothing of Xlib's is printed). On a screen of a
+// colormap's 8 bits, the windows SDL makes have that visual. SIGINT and SIGTERM stay the run's.
 // Called once; without a display SDL is shut down again.
 DisplayFound StartVideo();
 

@@ -39,6 +39,7 @@ struct XAnswer {
     bool WindowManager = false;  // one announces itself on the root window
     bool WindowThere = false;    // the window the binding names exists
     bool Drawable = false;       // the window to be drawn on has a visual the presenter can draw
+    VisualID Colormapped = 0;    // the screen's default visual, where it is a colormap's
     ::Window Root = 0;
 };
 
@@ -67,24 +68,15 @@ XAnswer AskX(unsigned long window) {
     if (x == nullptr) return answer;
     answer.Answers = true;
     answer.Root = DefaultRootWindow(x);
-    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check != None) {
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(x, answer.Root, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                               &after, &data) == Success) {
-            answer.WindowManager = type == XA_WINDOW && count == 1;
-            if (data != nullptr) XFree(data);
-        }
-    }
+    answer.WindowManager = X11::WindowManagerAnnounced(x, answer.Root);
     // A window of its own has the screen's default visual, as the root has.
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
     XWindowAttributes attributes;
     answer.WindowThere = XGetWindowAttributes(x, window != 0 ? window : answer.Root, &attributes) != 0;
     XSetErrorHandler(previous);
     answer.Drawable = answer.WindowThere && X11::CanDrawOn(x, attributes.visual, attributes.depth);
+    if (answer.Drawable && window == 0 && X11::Colormapped(attributes.visual, attributes.depth))
+        answer.Colormapped = XVisualIDFromVisual(attributes.visual);
     answer.Connection = x;
     return answer;
 }
@@ -209,6 +201,12 @@ DisplayFound StartVideo() {
             }
             found.WindowManager = answer.WindowManager;
             found.Root = answer.Root;
+            // SDL would make its windows of a depth's TrueColor visual
+            // where the server has one beside the colormap's (Xvfb's 8 bits
+            // have 3 bits of red and green and 2 of blue): the colormap's
+            // shows the picture's own colours.
+            if (answer.Colormapped != 0)
+                SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(answer.Colormapped).c_str());
         }
         bool lost = false;
         const bool started = StartOn(driver.c_str(), asked, &lost);

@@ -89,6 +89,8 @@ Route Cheapest(SDL_Window* window, int width, int height) {
     XWindowAttributes attributes;
     if (XGetWindowAttributes(x, id, &attributes) && (attributes.depth == 15 || attributes.depth == 16))
         return Route::Surface;
+    // A colormap's: the picture route alone puts cells.
+    if (X11::Colormapped(attributes.visual, attributes.depth)) return Route::Picture;
     const Emulated::PictureRect picture = Emulated::FitPicture(std::max(width, 1), std::max(height, 1));
     const bool whole = picture.Width % Emulated::Scaler::FrameWidth == 0;
     return whole && picture.Width >= ServerScalesFromWidth ? Route::Server : Route::Picture;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrender.h>
 #include <string.h>
@@ -29,6 +30,21 @@ bool WindowOf(SDL_Window* window, Display** x, ::Window* id) {
     *x = info.info.x11.display;
     *id = info.info.x11.window;
     return true;
+}
+
+bool WindowManagerAnnounced(Display* x, ::Window root) {
+    const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool announced = false;
+    if (XGetWindowProperty(x, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) == Success) {
+        announced = type == XA_WINDOW && count == 1;
+        if (data != nullptr) XFree(data);
+    }
+    return announced;
 }
 
 bool ServerHasGraphicsCard(Display* x) {
@@ -74,10 +90,22 @@ bool Has24BitPixmaps(Display* x) {
     return found;
 }
 
+bool Colormapped(const Visual* visual, int depth) {
+    return visual != nullptr && visual->c_class == PseudoColor && depth == 8 && visual->map_entries == 256;
+}
+
 bool CanDrawOn(Display* x, Visual* visual, int depth) {
     if (visual == nullptr) return false;
-    // A colormap's few cells (PseudoColor, 8 bits) would show the picture's
-    // colours as whichever few of them are allocated: not the picture.
+    // A colormap's cells take the frame's colours, and the picture is put
+    // in shared memory as cells, a byte each.
+    if (Colormapped(visual, depth)) {
+        int count = 0;
+        XPixmapFormatValues* formats = XListPixmapFormats(x, &count);
+        bool bytes = false;
+        for (int i = 0; i < count; ++i) bytes = bytes || (formats[i].depth == 8 && formats[i].bits_per_pixel == 8);
+        if (formats != nullptr) XFree(formats);
+        return bytes && XShmQueryExtension(x);
+    }
     if (!Components(visual)) return false;
     if (depth == 15 || depth == 16 || depth == 24 || depth == 32) return true;
     int event = 0, error = 0, major = 0, minor = 0;
@@ -144,9 +172,11 @@ bool SharedImage::Create(Display* x, Visual* visual, int depth, int width, int h
                             static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (Image == nullptr) return false;
     // The rows (0xFFRRGGBB, or converted, in this machine's order) go into
-    // the image as they are.
+    // the image as they are; a colormap's cells are a byte each.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "rows are drawn in the frame's layout");
-    if (Image->bits_per_pixel != 32 || Image->byte_order != LSBFirst || Image->bytes_per_line != width * 4) {
+    const bool cells = depth <= 8;
+    if (cells ? Image->bits_per_pixel != 8 || Image->bytes_per_line < width
+              : Image->bits_per_pixel != 32 || Image->byte_order != LSBFirst || Image->bytes_per_line != width * 4) {
         Release();
         return false;
     }

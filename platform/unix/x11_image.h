@@ -16,6 +16,10 @@ namespace Host::X11 {
 // The X display and window of an SDL window; false when it is on no X server.
 bool WindowOf(SDL_Window* window, Display** x, ::Window* id);
 
+// Whether a window manager announces itself on the root window (EWMH's
+// _NET_SUPPORTING_WM_CHECK).
+bool WindowManagerAnnounced(Display* x, ::Window root);
+
 // Whether the X server has a graphics card that draws for it (DRI3, DRI2 or
 // NVIDIA's GLX), which then also does RENDER's scaling.
 bool ServerHasGraphicsCard(Display* x);
@@ -44,12 +48,16 @@ private:
 // the frame's rows go as they are whatever the window's depth; RENDER then
 // converts them to the window's pixels.
 bool Has24BitPixmaps(Display* x);
+// Whether pixels of this visual are cells of a colormap of 256 whose colours
+// a client may store (PseudoColor, 8 bits), as the VGA's own are.
+bool Colormapped(const Visual* visual, int depth);
 // Whether a window of this visual can be drawn on at all: one of red, green
 // and blue bits, by SDL's surface (15, 16, 24 or 32 bits), by the picture
 // route converting (other depths in 32-bit pixels: 30), or by RENDER
 // converting (a depth it has a format for, on a server that shares memory
-// and keeps 24-bit pixmaps). A colormap's visual (PseudoColor) is none of
-// these.
+// and keeps 24-bit pixmaps); a colormap's of 8 bits by the picture route
+// putting cells, on a server that shares memory. Fixed colours (StaticColor,
+// GrayScale and the like) are none of these.
 bool CanDrawOn(Display* x, Visual* visual, int depth);
 
 // The X window an SDL window is, and where its 4:3 picture stands in it.
@@ -90,7 +98,8 @@ public:
 
     // An image of width by height pixels of depth bits (the visual's, or a
     // pixmap's), attached to the server; false when the server cannot see
-    // this machine's memory or its pixels are not 32 bits, low byte first.
+    // this machine's memory or its pixels are not 32 bits, low byte first
+    // (of 8 bits or fewer: not a byte each).
     bool Create(Display* x, Visual* visual, int depth, int width, int height);
     void Release();
     bool Made() const { return Image != nullptr; }
@@ -99,6 +108,9 @@ public:
     void Populate();
 
     uint32_t* Pixels() const { return reinterpret_cast<uint32_t*>(Image->data); }
+    // A byte a pixel: row y starts at Bytes() + y * BytesPerLine().
+    uint8_t* Bytes() const { return reinterpret_cast<uint8_t*>(Image->data); }
+    int BytesPerLine() const { return Image->bytes_per_line; }
     int Width() const { return Image->width; }
     int Height() const { return Image->height; }
 

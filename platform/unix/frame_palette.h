@@ -1,0 +1,67 @@
+// The cells of an indexed display (a colormap of 256) for the frames the
+// beam completes. The VGA's picture is itself indexed, but a frame is not one
+// colour table: a write mid-frame gives the lines below it other colours. So
+// each frame's cells hold the distinct colours the frame actually shows
+// (usually a few dozen), and its pixels become those cells' numbers.
+//
+// A colour that stays from one frame to the next keeps its cell, and a new
+// colour takes a cell the frame before did not show, so that storing the new
+// cells' colours never changes what the screen shows before the new picture
+// is put. Where a frame has more colours than cells, its most-shown colours
+// get cells and the rest show as the nearest of them. One cell is black
+// throughout (the letterbox's).
+#pragma once
+#include <stdint.h>
+
+#include <vector>
+
+namespace Host {
+
+class FramePalette {
+public:
+    static constexpr int Cells = 256;
+
+    // black: the cell that is always black.
+    explicit FramePalette(int black = 0);
+
+    // Takes a completed frame of count pixels (0xFFRRGGBB) and gives its
+    // colours cells. True when a cell that the picture converted before
+    // shows now holds another colour, or a colour of the frame has no cell
+    // of its own: the rows of the picture that did not change must then be
+    // converted again too.
+    bool Take(const uint32_t* frame, int count);
+
+    // The pixels from, count of them (0xFFRRGGBB, the frame's colours or
+    // blends of them), as cells: a colour of the frame its own cell, any
+    // other the cell nearest to it.
+    void Convert(const uint32_t* from, uint8_t* to, int count);
+
+    // The colour (0xRRGGBB) each cell holds, and whether it changed since
+    // the last Stored().
+    uint32_t Colour(int cell) const { return CellColour[cell]; }
+    bool Changed(int cell) const { return CellChanged[cell]; }
+    void Stored();
+
+private:
+    struct Entry {
+        uint32_t Colour;
+        uint32_t Frame;  // the frame it was looked up in (0: empty)
+        uint32_t Count;  // pixels of the frame with it (0: not the frame's, a blend)
+        uint8_t Cell;
+    };
+    Entry& Find(uint32_t colour);
+    uint8_t Nearest(uint32_t colour) const;
+
+    int Black;
+    uint32_t FrameNumber = 0;
+    std::vector<Entry> Table;     // colour -> cell, for the frame taken last
+    int Entries = 0;              // in the table, of this frame
+    std::vector<uint32_t> Shown;  // the frame's distinct colours
+    uint32_t CellColour[Cells] = {};
+    bool CellChanged[Cells] = {};
+    bool InUse[Cells] = {};   // the cell holds a colour of the frame taken last
+    bool Pinned[Cells] = {};  // pixels converted to it may still be on the screen
+    bool Placed[Cells] = {};  // the cell holds a colour a picture may have used
+};
+
+}  // namespace Host
