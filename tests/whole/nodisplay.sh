@@ -5,7 +5,8 @@
 # (here a stopped one: the kernel still accepts the connection), after about
 # two seconds, and SDL's drivers that draw nowhere a person can see, when
 # SDL_VIDEODRIVER names them, with an X server there, and an X server whose
-# pixels are a colormap's 8 bits, which no picture of the scene can be put in.
+# pixels are fixed colours (StaticColor's 8 bits: 3 of red, 3 of green, 2 of
+# blue), in which the scene's colours cannot be shown.
 source "$(dirname "$0")/common.sh"
 need setsid timeout Xvfb xdpyinfo
 unset WAYLAND_DISPLAY XDG_RUNTIME_DIR SDL_VIDEODRIVER
@@ -38,6 +39,6 @@ kill -CONT "$XVFB_PID"
 ((elapsed_ms < 5000)) || fail "a server that never answers: it took $elapsed_ms ms to give up"
 stop_x
 
-start_x 640x480x8
-check "an 8-bit colormap's screen" env
+start_x 640x480x8 -cc 2
+check "a screen of 8 bits of fixed colours" env
 echo ok

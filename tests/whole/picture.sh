@@ -5,20 +5,33 @@
 # next, within one row of the screen at a time.
 source "$(dirname "$0")/common.sh"
 need Xvfb xdotool setsid import convert od xdpyinfo
-start_x "${SCREEN:-1280x1024x24}"
+screen=${SCREEN:-1280x1024x24}
+# On a colormap's 8 bits the screen shows the colours of the colormap
+# installed, which only the server's own framebuffer file tells (a screenshot
+# takes the root window's): the picture is read from there.
+if [[ ${screen##*x} == 8 ]]; then
+    start_x "$screen" -fbdir "$WORK"
+else
+    start_x "$screen"
+fi
 start_program
 sleep 1
 
 read -r width height < <(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')
 [[ -n $width ]] || fail "no screen size"
-# Bits a colour component has on this screen: 5 at 15 and 16 bits.
+# Bits a colour component has on this screen: 5 at 15 and 16 bits (a
+# colormap's 8 bits hold 8 a component).
 depth=$(xdpyinfo | sed -n 's/.*depth of root window: *\([0-9]*\) planes.*/\1/p')
-bits=$((depth <= 16 ? 5 : 8))
+bits=$((depth > 8 && depth <= 16 ? 5 : 8))
 
 # Reads the screenshot back as the 320x200 screen, one sample at the centre
 # of each emulated pixel, and checks it.
 check_shot() {
-    import -window root "$WORK/shot.png" || return 2
+    if [[ -e $WORK/Xvfb_screen0 ]]; then
+        convert "xwd:$WORK/Xvfb_screen0" "$WORK/shot.png" || return 2
+    else
+        import -window root "$WORK/shot.png" || return 2
+    fi
     convert "$WORK/shot.png" -depth 8 "rgb:$WORK/shot.rgb" || return 2
     od -An -v -tu1 -w3 "$WORK/shot.rgb" | awk -v W="$width" -v H="$height" -v BITS="$bits" -f "$(dirname "$0")/picture.awk" >"$WORK/check.txt"
 }
