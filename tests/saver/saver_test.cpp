@@ -109,16 +109,35 @@ protected:
         return a;
     }
 
-    // The bits of a pixel that hold its colour, at any depth (30 bits too).
-    unsigned long ColourBits() const {
-        const Visual* v = DefaultVisual(X, DefaultScreen(X));
-        return v->red_mask | v->green_mask | v->blue_mask;
-    }
+    // What a pixel shows: its colour bits (at any depth, 30 bits too), or on a colormap's screen the
+    // colour (0xRRGGBB) its cell holds in the colormap installed, the one
+    // the screen shows.
+    struct Shows {
+        explicit Shows(Display* x) {
+            const Visual* v = DefaultVisual(x, DefaultScreen(x));
+            Bits = v->red_mask | v->green_mask | v->blue_mask;
+            if (v->c_class != PseudoColor) return;
+            int count = 0;
+            Colormap* installed = XListInstalledColormaps(x, DefaultRootWindow(x), &count);
+            if (installed == nullptr) return;
+            XColor cells[256];
+            for (int i = 0; i < 256; ++i) cells[i].pixel = static_cast<unsigned long>(i);
+            if (count > 0) XQueryColors(x, installed[0], cells, 256);
+            XFree(installed);
+            for (int i = 0; i < 256; ++i)
+                Cell[i] = static_cast<unsigned long>(cells[i].red >> 8) << 16 | (cells[i].green >> 8) << 8 | cells[i].blue >> 8;
+            Mapped = true;
+        }
+        unsigned long operator()(unsigned long p) const { return Mapped ? Cell[p & 0xFF] : p & Bits; }
+        unsigned long Bits = 0;
+        bool Mapped = false;
+        unsigned long Cell[256] = {};
+    };
 
     unsigned long Pixel(const Area& a, int x, int y) {
         XImage* image = XGetImage(X, a.Window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr) return 0;
-        const unsigned long p = XGetPixel(image, 0, 0) & ColourBits();
+        const unsigned long p = Shows(X)(XGetPixel(image, 0, 0));
         XDestroyImage(image);
         return p;
     }
@@ -141,10 +160,10 @@ protected:
     void ExpectTheFrames(const Area& a) {
         XImage* image = XGetImage(X, a.Window, a.X, a.Y, a.Width, a.Height, AllPlanes, ZPixmap);
         ASSERT_NE(image, nullptr);
+        const Shows shows(X);
         auto at = [&](int ex, int ey) {
-            return XGetPixel(image, static_cast<int>((ex + 0.5) * a.Width / 320),
-                             static_cast<int>((ey + 0.5) * a.Height / 200)) &
-                   ColourBits();
+            return shows(XGetPixel(image, static_cast<int>((ex + 0.5) * a.Width / 320),
+                                   static_cast<int>((ey + 0.5) * a.Height / 200)));
         };
         auto frame = [](int x, int y) {
             const int kx = (x < 319 - x ? x : 319 - x) / 7, ky = (y < 199 - y ? y : 199 - y) / 4;
@@ -169,7 +188,8 @@ protected:
         }
         XDestroyImage(image);
         // At 15 and 16 bits two neighbouring frames' colours may show as one.
-        const int coarse = DefaultDepth(X, DefaultScreen(X)) <= 16;
+        const int depth = DefaultDepth(X, DefaultScreen(X));
+        const int coarse = depth > 8 && depth <= 16;
         EXPECT_LE(missed, edges / (coarse ? 2 : 10)) << missed << " of " << edges << " frame edges show no change";
         EXPECT_LE(extra, plain / 30) << extra << " of " << plain << " places inside a frame change colour";
     }
