@@ -129,11 +129,11 @@ bool FramePalette::Take(const uint32_t* frame, int count) {
     }
     for (uint32_t c : excess) Find(c).Cell = Nearest(c);
     if (!moved && excess.empty()) return false;
-    // The whole picture is converted again, and shows only what it is
-    // converted to.
-    std::fill(std::begin(Pinned), std::end(Pinned), false);
+    ConvertingWhole();
     return true;
 }
+
+void FramePalette::ConvertingWhole() { std::fill(std::begin(Pinned), std::end(Pinned), false); }
 
 void FramePalette::Convert(const uint32_t* from, uint8_t* to, int count) {
     uint32_t last = 0;

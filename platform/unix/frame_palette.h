@@ -31,6 +31,10 @@ public:
     // converted again too.
     bool Take(const uint32_t* frame, int count);
 
+    // The whole picture is about to be converted (after Take): only what it
+    // is converted to stays on the screen.
+    void ConvertingWhole();
+
     // The pixels from, count of them (0xFFRRGGBB, the frame's colours or
     // blends of them), as cells: a colour of the frame its own cell, any
     // other the cell nearest to it.

@@ -138,6 +138,7 @@ void PictureWay::Show(const uint32_t* frame, const bool* changed, bool exposed) 
     if (exposed || moved) rows = {0, area.Height - 1};
     if (Palette != nullptr) {
         StoreCells();
+        if (rows.First == 0 && rows.Last == area.Height - 1) Palette->ConvertingWhole();
         for (int y = rows.First; y <= rows.Last; ++y)
             Palette->Convert(Unconverted.data() + static_cast<size_t>(y) * area.Width,
                              Image.Bytes() + static_cast<size_t>(y) * Image.BytesPerLine(), area.Width);
