@@ -108,6 +108,9 @@ void RendererWay::Show(const uint32_t* frame, const bool* changed, bool) {
 }  // namespace
 
 std::unique_ptr<Way> Renderer(SDL_Window* window, bool softwareToo) {
+    // A window of a byte a pixel is a colormap's, whose cells SDL does not
+    // fill with the picture's colours.
+    if (SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(window)) < 2) return nullptr;
     auto way = std::make_unique<RendererWay>();
     if (!way->Open(window, softwareToo)) return nullptr;
     return way;

@@ -14,6 +14,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/emulated/scaler.h"
@@ -25,16 +28,33 @@ using Emulated::Scaler;
 using Host::Presenter;
 constexpr int Lines = Scaler::FrameLines;
 
+// The screen's default visual is a colormap's 8 bits (PseudoColor).
+bool ColormapScreen() {
+    static const bool colormap = [] {
+        Display* x = XOpenDisplay(nullptr);
+        if (x == nullptr) return false;
+        const bool pseudo = DefaultDepth(x, DefaultScreen(x)) == 8 && DefaultVisual(x, DefaultScreen(x))->c_class == PseudoColor;
+        XCloseDisplay(x);
+        return pseudo;
+    }();
+    return colormap;
+}
+
 // Blocks of colour of every size from one pixel to eight, so that both the
 // repeated pixels and the blends between them show; shade tells frames apart.
+// For a colormap's screen, of 64 colours (two bits a component), as a frame
+// of the program has fewer colours than the colormap has cells.
 std::vector<uint32_t> Pattern(int shade = 0) {
     std::vector<uint32_t> frame(Scaler::FrameWidth * Lines);
+    const uint32_t levels = ColormapScreen() ? 0xC0C0C0 : 0xFFFFFF;
     for (int y = 0; y < Lines; ++y)
         for (int x = 0; x < Scaler::FrameWidth; ++x) {
             const int bx = x / (1 + x % 8 / 2), by = y / (1 + y % 6 / 2);
             frame[y * Scaler::FrameWidth + x] =
-                0xFF000000u | static_cast<uint32_t>((bx * 37 + by * 11 + shade) & 0xFF) << 16 |
-                static_cast<uint32_t>((bx * 5 + by * 71) & 0xFF) << 8 | static_cast<uint32_t>((bx ^ by) * 29 & 0xFF);
+                0xFF000000u | ((static_cast<uint32_t>((bx * 37 + by * 11 + shade) & 0xFF) << 16 |
+                                static_cast<uint32_t>((bx * 5 + by * 71) & 0xFF) << 8 |
+                                static_cast<uint32_t>((bx ^ by) * 29 & 0xFF)) &
+                               levels);
         }
     return frame;
 }
@@ -57,7 +77,9 @@ XWindow XOf(SDL_Window* window) {
 struct Shown {
     int Width = 0, Height = 0;
     std::vector<uint32_t> Pixels;
+    std::vector<unsigned long> Values;  // the pixels as the window holds them
     uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+    unsigned long Value(int x, int y) const { return Values[static_cast<size_t>(y) * Width + x]; }
 };
 
 // One component of a TrueColor pixel, from the bits of its mask to 8.
@@ -80,13 +102,31 @@ Shown ReadBack(SDL_Window* window) {
     shown.Width = a.width;
     shown.Height = a.height;
     shown.Pixels.resize(static_cast<size_t>(a.width) * a.height);
+    shown.Values.resize(shown.Pixels.size());
     const Visual* v = a.visual;
+    // A colormap's cells show the colours of the colormap installed, the one
+    // the screen shows.
+    uint32_t cells[256] = {};
+    const bool cellsShown = v->c_class == PseudoColor;
+    if (cellsShown) {
+        int count = 0;
+        Colormap* installed = XListInstalledColormaps(w.X, DefaultRootWindow(w.X), &count);
+        XColor colours[256];
+        for (int i = 0; i < 256; ++i) colours[i].pixel = static_cast<unsigned long>(i);
+        if (installed != nullptr && count > 0) XQueryColors(w.X, installed[0], colours, 256);
+        if (installed != nullptr) XFree(installed);
+        for (int i = 0; i < 256; ++i)
+            cells[i] = 0xFF000000u | static_cast<uint32_t>(colours[i].red >> 8) << 16 |
+                       static_cast<uint32_t>(colours[i].green >> 8) << 8 | static_cast<uint32_t>(colours[i].blue >> 8);
+    }
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
-            shown.Pixels[static_cast<size_t>(y) * a.width + x] = 0xFF000000u | Component(p, v->red_mask) << 16 |
-                                                                 Component(p, v->green_mask) << 8 |
-                                                                 Component(p, v->blue_mask);
+            const size_t at = static_cast<size_t>(y) * a.width + x;
+            shown.Values[at] = p;
+            shown.Pixels[at] = cellsShown ? cells[p & 0xFF]
+                                          : 0xFF000000u | Component(p, v->red_mask) << 16 |
+                                                Component(p, v->green_mask) << 8 | Component(p, v->blue_mask);
         }
     XDestroyImage(image);
     return shown;
@@ -162,6 +202,7 @@ struct Expected {
         scaler.Resize(Area.Width, Area.Height);
         Picture.resize(static_cast<size_t>(Area.Width) * Area.Height);
         scaler.Draw(frame.data(), Picture.data(), Area.Width);
+        if (ColormapScreen()) Colours.insert(frame.begin(), frame.end());
     }
     bool Inside(int x, int y) const {
         return x >= Area.X && x < Area.X + Area.Width && y >= Area.Y && y < Area.Y + Area.Height;
@@ -169,6 +210,33 @@ struct Expected {
     uint32_t At(int x, int y) const {
         return Inside(x, y) ? Picture[static_cast<size_t>(y - Area.Y) * Area.Width + (x - Area.X)] : 0xFF000000u;
     }
+    // Whether shown is what the window should show at (x, y): within
+    // tolerance of the scaler's picture, or on a colormap's screen, where
+    // each colour of the frame has a cell, that colour, and where the
+    // picture blends two, a colour of the frame as near to the blend as any.
+    bool Right(uint32_t shown, int x, int y, int tolerance) {
+        const uint32_t expected = At(x, y);
+        if (!ColormapScreen()) return ChannelDifference(shown, expected) <= tolerance;
+        if (shown == expected) return true;
+        if (!Inside(x, y) || Colours.count(shown) == 0) return false;
+        auto nearest = NearestDistance.find(expected);
+        if (nearest == NearestDistance.end()) {
+            uint32_t best = ~0u;
+            for (uint32_t c : Colours) best = std::min(best, Distance(c, expected));
+            nearest = NearestDistance.emplace(expected, best).first;
+        }
+        return Distance(shown, expected) == nearest->second;
+    }
+    static uint32_t Distance(uint32_t a, uint32_t b) {
+        uint32_t sum = 0;
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = static_cast<int>(a >> shift & 0xFF) - static_cast<int>(b >> shift & 0xFF);
+            sum += static_cast<uint32_t>(d * d);
+        }
+        return sum;
+    }
+    std::set<uint32_t> Colours;  // the frame's, on a colormap's screen
+    std::map<uint32_t, uint32_t> NearestDistance;
 };
 
 // How many pixels of the window are off by more than tolerance, and where
@@ -192,9 +260,21 @@ struct Expected {
                                          << ", first at " << firstX << "," << firstY;
 }
 
-::testing::AssertionResult ShowsPicture(const Shown& shown, const Expected& e, int tolerance) {
-    return Matches(shown, e.Width, e.Height, tolerance,
-                   [](const void* c, int x, int y) { return static_cast<const Expected*>(c)->At(x, y); }, &e);
+::testing::AssertionResult ShowsPicture(const Shown& shown, Expected e, int tolerance) {
+    if (!ColormapScreen())
+        return Matches(shown, e.Width, e.Height, tolerance,
+                       [](const void* c, int x, int y) { return static_cast<const Expected*>(c)->At(x, y); }, &e);
+    if (shown.Width != e.Width || shown.Height != e.Height)
+        return ::testing::AssertionFailure() << "the window is " << shown.Width << "x" << shown.Height;
+    int wrong = 0, firstX = -1, firstY = -1;
+    for (int y = 0; y < e.Height; ++y)
+        for (int x = 0; x < e.Width; ++x)
+            if (!e.Right(shown.At(x, y), x, y, tolerance) && wrong++ == 0) {
+                firstX = x;
+                firstY = y;
+            }
+    if (wrong == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << wrong << " pixels wrong, first at " << firstX << "," << firstY;
 }
 
 // SDL's video on the X display, once for all the tests, which each make and
@@ -203,6 +283,16 @@ struct Expected {
     static bool started = false;
     if (started) return ::testing::AssertionSuccess();
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // As the program's probe has it: windows of the colormap's visual, not
+    // the 8-bit TrueColor one SDL would take where the server has both.
+    if (ColormapScreen()) {
+        Display* x = XOpenDisplay(nullptr);
+        if (x != nullptr) {
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID,
+                        std::to_string(XVisualIDFromVisual(DefaultVisual(x, DefaultScreen(x)))).c_str());
+            XCloseDisplay(x);
+        }
+    }
     if (SDL_Init(0) != 0 || SDL_VideoInit("x11") != 0) return ::testing::AssertionFailure() << SDL_GetError();
     started = true;
     return ::testing::AssertionSuccess();
@@ -223,9 +313,15 @@ protected:
     // The route asked for, where it can be had on this display. On a screen
     // of another depth than the frame's, a route that cannot draw there (the
     // picture route, which puts the frame's pixels as they are; SDL's
-    // surface at 30 bits) gives way to the server's, which converts.
+    // surface at 30 bits) gives way to the server's, which converts; on a
+    // colormap's, every route gives way to the picture route, which alone
+    // fills the cells.
     void AttachAsked() {
         ASSERT_TRUE(Shows.Attach(Window, GetParam()));
+        if (ColormapScreen()) {
+            ASSERT_EQ(Shows.Using(), Presenter::Route::Picture) << Presenter::Name(Shows.Using());
+            return;
+        }
         if (GetParam() == Presenter::Route::Renderer && Shows.Using() != GetParam())
             GTEST_SKIP() << "no OpenGL for SDL's renderer on this display";
         if (Shows.Using() != GetParam() && !FrameDepth()) {
@@ -301,14 +397,18 @@ TEST_P(PresenterTest, DrawsOnlyWhatChangedAndTheLetterboxAfterAnExpose) {
     const Shown scribbled = ReadBack(Window);
     ASSERT_EQ(scribbled.Width, width);
     ASSERT_EQ(scribbled.Height, height);
+    // The scribble is white; on a colormap's screen its cell is one of the
+    // presenter's and may show another colour by now.
+    const unsigned long white = WhitePixel(XOf(Window).X, DefaultScreen(XOf(Window).X));
     int drawnAmiss = 0, leftAmiss = 0;
+    Expected check = e;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const uint32_t pixel = scribbled.At(x, y);
             if (e.Inside(x, y) && y >= top + 2 && y < bottom - 2) {
-                drawnAmiss += ChannelDifference(pixel, e.At(x, y)) > Tolerance();
+                drawnAmiss += !check.Right(pixel, x, y, Tolerance());
             } else if (!e.Inside(x, y) || y < top - 2 || y >= bottom + 2) {
-                leftAmiss += pixel != 0xFFFFFFFFu;
+                leftAmiss += ColormapScreen() ? scribbled.Value(x, y) != white : pixel != 0xFFFFFFFFu;
             }
         }
     EXPECT_EQ(drawnAmiss, 0) << "rows that changed not drawn";
