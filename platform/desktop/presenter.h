@@ -12,7 +12,8 @@
 //   is a whole multiple of 320 wide and large, the server's one nearest pass
 //   costs less than copying, and it scales (Server); a window of 15 or 16
 //   bits has SDL convert the picture (Surface), one of 30 this process
-//   (Picture);
+//   (Picture), one of a colormap's 8 bits its cells (Picture: the frame's
+//   colours in a colormap of its own);
 // - elsewhere (Wayland, KMSDRM) SDL's renderer on a graphics card
 //   (Renderer), else this process scales onto SDL's window surface (Surface).
 // The environment variable MORVENTIL_PRESENTER (server, picture, surface,
@@ -60,8 +61,9 @@ public:
     // Where a route cannot be had the others are tried in the order Server,
     // Picture, Surface, Renderer: Server converts for a window of any depth
     // of red, green and blue bits (RENDER), Picture for those of 32-bit
-    // pixels (24 and 30 bits), Surface for those SDL knows (15 to 32
-    // bits). False when the window can be drawn on no way at all.
+    // pixels (24 and 30 bits) and a colormap's 8 bits, Surface and Renderer
+    // for those SDL knows (15 to 32 bits). False when the window can be
+    // drawn on no way at all.
     bool Attach(SDL_Window* window, Route wanted = Route::Unattached);
     Route Using() const { return Taken; }
 

@@ -9,8 +9,10 @@
 //   morventil-saver [-root | -window | -window-id ID] [-display DISPLAY] [-gentle | -no-gentle]
 //
 // The other options xscreensaver may hand a module are taken and do nothing
-// here: -fps (its frame-rate overlay), -install (a colormap of its own) and
-// -visual VISUAL (the window's own visual is drawn in, whatever its depth).
+// here: -fps (its frame-rate overlay), -install (a colormap of its own: on a
+// colormap's 8 bits the window always has one, installed, and needs none
+// elsewhere) and -visual VISUAL (the window's own visual is drawn in,
+// whatever its depth).
 //
 // The scene is the program's, revealed at once, and its sweeps run for ever,
 // seeded from the clock at each start. -gentle shows it in the gentle view
