@@ -16,7 +16,8 @@
 #               (build-dos/MORVENTL.COM) at each size, under the same X server,
 #               and the ratio of the whole costs (program and server together)
 #   --screen WxH     the screen of the plain mode (default 1280x1024)
-#   --sizes "WxH …"  the screens of --routes and --compare
+#   --sizes "WxH …"  the screens of --routes and --compare (WxHxDEPTH for
+#                    another depth than 24 bits)
 #   --seconds S      each run (default 10), --runs N (default 5)
 #
 # PROGRAM defaults to build/morventil. The X server is started here, so its
@@ -68,7 +69,8 @@ stop_x() {
 }
 trap 'stop_x; rm -rf "$work"' EXIT
 
-# Starts Xvfb with a screen of $1 (WxH) on a free display; sets DISPLAY and xvfb.
+# Starts Xvfb with a screen of $1 (WxH, 24 bits; or WxHxDEPTH) on a free
+# display; sets DISPLAY and xvfb.
 start_x() {
     local n i
     for ((i = 0; i < 20; i++)); do
@@ -77,7 +79,9 @@ start_x() {
             grep -q "@/tmp/.X11-unix/X$n\$" /proc/net/unix 2>/dev/null || break
     done
     # No reset when the last client leaves: a run starting then would be turned away.
-    Xvfb ":$n" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    local screen=$1
+    [[ $screen == *x*x* ]] || screen+=x24
+    Xvfb ":$n" -screen 0 "$screen" -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb=$!
     export DISPLAY=:$n
     for ((i = 0; i < 100; i++)); do

@@ -37,8 +37,7 @@ FramePalette::Entry& FramePalette::Find(uint32_t colour) {
 uint8_t FramePalette::Nearest(uint32_t colour) const {
     int best = Black;
     uint32_t bestDistance = Distance(colour, 0);
-    for (int cell = 0; cell < Cells; ++cell) {
-        if (!InUse[cell]) continue;
+    for (const uint8_t cell : Used) {
         const uint32_t d = Distance(colour, CellColour[cell]);
         if (d < bestDistance) {
             best = cell;
@@ -127,6 +126,9 @@ bool FramePalette::Take(const uint32_t* frame, int count) {
         CellColour[cell] = c;
         Find(c).Cell = static_cast<uint8_t>(cell);
     }
+    Used.clear();
+    for (int cell = 0; cell < Cells; ++cell)
+        if (InUse[cell]) Used.push_back(static_cast<uint8_t>(cell));
     for (uint32_t c : excess) Find(c).Cell = Nearest(c);
     if (!moved && excess.empty()) return false;
     ConvertingWhole();
@@ -156,9 +158,9 @@ void FramePalette::Convert(const uint32_t* from, uint8_t* to, int count) {
             }
             last = c;
             known = true;
+            Pinned[cell] = true;
         }
         to[i] = cell;
-        Pinned[cell] = true;
     }
 }
 

@@ -10,13 +10,14 @@
 // only, before the rows are put as cells.
 #include <SDL.h>
 #include <X11/Xlib.h>
+#include <string.h>
 
 #include <memory>
 #include <vector>
 
 #include "platform/desktop/host.h"
-#include "platform/emulated/scaler.h"
 #include "platform/desktop/routes.h"
+#include "platform/emulated/scaler.h"
 #include "platform/unix/frame_palette.h"
 #include "platform/unix/x11_image.h"
 
@@ -139,9 +140,18 @@ void PictureWay::Show(const uint32_t* frame, const bool* changed, bool exposed) 
     if (Palette != nullptr) {
         StoreCells();
         if (rows.First == 0 && rows.Last == area.Height - 1) Palette->ConvertingWhole();
-        for (int y = rows.First; y <= rows.Last; ++y)
-            Palette->Convert(Unconverted.data() + static_cast<size_t>(y) * area.Width,
-                             Image.Bytes() + static_cast<size_t>(y) * Image.BytesPerLine(), area.Width);
+        // Most rows repeat the row above (each line shows on two or more):
+        // their cells are copied.
+        const size_t width = static_cast<size_t>(area.Width);
+        for (int y = rows.First; y <= rows.Last; ++y) {
+            const uint32_t* from = Unconverted.data() + y * width;
+            uint8_t* to = Image.Bytes() + static_cast<size_t>(y) * Image.BytesPerLine();
+            if (y > rows.First && memcmp(from, from - width, width * 4) == 0) {
+                memcpy(to, to - Image.BytesPerLine(), width);
+            } else {
+                Palette->Convert(from, to, area.Width);
+            }
+        }
     } else if (!Layout.Same() && !rows.Empty()) {
         const size_t first = static_cast<size_t>(rows.First) * area.Width;
         Layout.Convert(Unconverted.data() + first, Image.Pixels() + first, (rows.Last - rows.First + 1) * area.Width);

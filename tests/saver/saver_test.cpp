@@ -125,7 +125,8 @@ protected:
             if (count > 0) XQueryColors(x, installed[0], cells, 256);
             XFree(installed);
             for (int i = 0; i < 256; ++i)
-                Cell[i] = static_cast<unsigned long>(cells[i].red >> 8) << 16 | (cells[i].green >> 8) << 8 | cells[i].blue >> 8;
+                Cell[i] = static_cast<unsigned long>(cells[i].red >> 8) << 16 | (cells[i].green >> 8) << 8 |
+                          cells[i].blue >> 8;
             Mapped = true;
         }
         unsigned long operator()(unsigned long p) const { return Mapped ? Cell[p & 0xFF] : p & Bits; }

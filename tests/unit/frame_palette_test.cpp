@@ -42,10 +42,10 @@ TEST(FramePalette, EachPixelShowsItsOwnColourAndBlackIsTheBlackCell) {
     };
     for (const Case& c : {Case{"one colour", {0x123456}}, Case{"black and white", {0x000000, 0xFFFFFF}},
                           Case{"255 colours and black: every cell", [] {
-                               std::vector<uint32_t> all = Colours(255);
-                               all.push_back(0);
-                               return all;
-                           }()}}) {
+                                   std::vector<uint32_t> all = Colours(255);
+                                   all.push_back(0);
+                                   return all;
+                               }()}}) {
         SCOPED_TRACE(c.What);
         FramePalette palette(Black);
         const std::vector<uint32_t> frame = Frame(c.Colours, std::vector<int>(c.Colours.size(), 7));

@@ -33,7 +33,8 @@ bool ColormapScreen() {
     static const bool colormap = [] {
         Display* x = XOpenDisplay(nullptr);
         if (x == nullptr) return false;
-        const bool pseudo = DefaultDepth(x, DefaultScreen(x)) == 8 && DefaultVisual(x, DefaultScreen(x))->c_class == PseudoColor;
+        const bool pseudo = DefaultDepth(x, DefaultScreen(x)) == 8 &&
+                            DefaultVisual(x, DefaultScreen(x))->c_class == PseudoColor;
         XCloseDisplay(x);
         return pseudo;
     }();
@@ -50,11 +51,11 @@ std::vector<uint32_t> Pattern(int shade = 0) {
     for (int y = 0; y < Lines; ++y)
         for (int x = 0; x < Scaler::FrameWidth; ++x) {
             const int bx = x / (1 + x % 8 / 2), by = y / (1 + y % 6 / 2);
-            frame[y * Scaler::FrameWidth + x] =
-                0xFF000000u | ((static_cast<uint32_t>((bx * 37 + by * 11 + shade) & 0xFF) << 16 |
-                                static_cast<uint32_t>((bx * 5 + by * 71) & 0xFF) << 8 |
-                                static_cast<uint32_t>((bx ^ by) * 29 & 0xFF)) &
-                               levels);
+            frame[y * Scaler::FrameWidth + x] = 0xFF000000u |
+                                                ((static_cast<uint32_t>((bx * 37 + by * 11 + shade) & 0xFF) << 16 |
+                                                  static_cast<uint32_t>((bx * 5 + by * 71) & 0xFF) << 8 |
+                                                  static_cast<uint32_t>((bx ^ by) * 29 & 0xFF)) &
+                                                 levels);
         }
     return frame;
 }
@@ -262,8 +263,9 @@ struct Expected {
 
 ::testing::AssertionResult ShowsPicture(const Shown& shown, Expected e, int tolerance) {
     if (!ColormapScreen())
-        return Matches(shown, e.Width, e.Height, tolerance,
-                       [](const void* c, int x, int y) { return static_cast<const Expected*>(c)->At(x, y); }, &e);
+        return Matches(
+            shown, e.Width, e.Height, tolerance,
+            [](const void* c, int x, int y) { return static_cast<const Expected*>(c)->At(x, y); }, &e);
     if (shown.Width != e.Width || shown.Height != e.Height)
         return ::testing::AssertionFailure() << "the window is " << shown.Width << "x" << shown.Height;
     int wrong = 0, firstX = -1, firstY = -1;
