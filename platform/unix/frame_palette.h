@@ -63,10 +63,10 @@ private:
     std::vector<uint32_t> Shown;  // the frame's distinct colours
     uint32_t CellColour[Cells] = {};
     bool CellChanged[Cells] = {};
-    bool InUse[Cells] = {};   // the cell holds a colour of the frame taken last
-    bool Pinned[Cells] = {};  // pixels converted to it may still be on the screen
+    bool InUse[Cells] = {};     // the cell holds a colour of the frame taken last
+    bool Pinned[Cells] = {};    // pixels converted to it may still be on the screen
     std::vector<uint8_t> Used;  // the cells in use, in order
-    bool Placed[Cells] = {};  // the cell holds a colour a picture may have used
+    bool Placed[Cells] = {};    // the cell holds a colour a picture may have used
 };
 
 }  // namespace Host
