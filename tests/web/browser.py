@@ -134,10 +134,15 @@ class Browser:
 
     # --- the page ----------------------------------------------------------
     def open(self, url, before_load=None):
+        """Loads url; before_load, a script, runs before the page's own on
+        this load only."""
+        script = None
         if before_load:
-            self.send('Page.addScriptToEvaluateOnNewDocument', source=before_load)
+            script = self.send('Page.addScriptToEvaluateOnNewDocument', source=before_load)['identifier']
         self.send('Page.navigate', url=url)
         self.wait_for("document.readyState === 'complete'")
+        if script:
+            self.send('Page.removeScriptToEvaluateOnNewDocument', identifier=script)
 
     def evaluate(self, expression, await_promise=False):
         result = self.send('Runtime.evaluate', expression=expression, returnByValue=True,

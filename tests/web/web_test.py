@@ -406,11 +406,25 @@ def case_touch(b):
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a long press did not end the run')
 
 
+# Keeps in window.viewsAsked the view each run asks the program for (the
+# argument of RunOnPage: 1 for the gentle view).
+WATCH_VIEW = '''window.viewsAsked = [];
+Object.defineProperty(window, 'MorventilProgram', { configurable: true,
+  get() { return this.made; },
+  set(make) {
+    this.made = (options) => make(options).then((program) => {
+      const run = program._RunOnPage;
+      program._RunOnPage = (gentle) => { window.viewsAsked.push(gentle); return run(gentle); };
+      return program;
+    });
+  } });'''
+
+
 def case_reduced_motion(b):
     """prefers-reduced-motion: the gentle view comes first and has the focus,
     the page says why, and Enter runs it; the full effect is the next button."""
     b.send('Emulation.setEmulatedMedia', features=[dict(name='prefers-reduced-motion', value='reduce')])
-    b.open(page_url)
+    b.open(page_url, before_load=WATCH_VIEW)
     start_screen_is_up(b, reduced_motion=True)
     if not gentle_figure:
         return
@@ -421,28 +435,35 @@ def case_reduced_motion(b):
     wait_for_picture(b)
     b.press_letter('k')
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'no exit code 0')
-    expect(again_line(b) == 'Press any key to run the gentle view again', 'the run was not the gentle view: %r'
+    expect(b.evaluate("window.viewsAsked") == [1], 'the program was asked for the views %r, not the gentle'
+           ' one' % b.evaluate("window.viewsAsked"))
+    expect(again_line(b) == 'Press any key to run the gentle view again', 'the text screen says %r'
            % again_line(b))
 
 
 def case_no_webassembly(b):
-    """No WebAssembly: Start shows one line on the text screen, and no picture
-    ever; a key returns to the start screen."""
-    b.open(page_url, before_load='delete window.WebAssembly; addEventListener("DOMContentLoaded", () =>'
-           ' new MutationObserver(() => { if (!document.getElementById("picture").hidden)'
-           ' window.pictureShown = true; }).observe(document.getElementById("picture"),'
-           ' { attributes: true }));')
-    start_screen_is_up(b)
-    start_run(b)
-    b.wait_for("!document.getElementById('ended').hidden", 5)
-    lines = [l for l in b.evaluate("document.getElementById('screen').innerText").split('\n') if l.strip()]
-    expect(lines == [no_webassembly], 'the text screen holds %r' % lines)
-    expect(exit_line(b) == 'morventil did not start', 'the page says %r' % exit_line(b))
-    expect(again_line(b) == 'Press any key to return to the start screen', 'the page says %r' % again_line(b))
-    expect(not b.evaluate("!!window.pictureShown") and not shown(b, 'picture'), 'the picture was shown')
-    b.press_letter('k')
-    b.wait_for("!document.getElementById('start').hidden", 5)
-    start_screen_is_up(b)
+    """No WebAssembly, or one that compiles nothing (as a browser's policy may
+    have it): Start shows one line on the text screen, and no picture ever; a
+    key returns to the start screen."""
+    watch = (' addEventListener("DOMContentLoaded", () => new MutationObserver(() => {'
+             ' if (!document.getElementById("picture").hidden) window.pictureShown = true; })'
+             '.observe(document.getElementById("picture"), { attributes: true }));')
+    for name, hook in (('none', 'delete window.WebAssembly;'),
+                       ('refusing', 'WebAssembly.instantiate = () => Promise.reject(new Error("refused"));'
+                                    ' WebAssembly.Module = function () { throw new Error("refused"); };')):
+        b.open(page_url, before_load=hook + watch)
+        start_screen_is_up(b)
+        start_run(b)
+        b.wait_for("!document.getElementById('ended').hidden", 5)
+        lines = [l for l in b.evaluate("document.getElementById('screen').innerText").split('\n') if l.strip()]
+        expect(lines == [no_webassembly], '%s: the text screen holds %r' % (name, lines))
+        expect(exit_line(b) == 'morventil did not start', '%s: the page says %r' % (name, exit_line(b)))
+        expect(again_line(b) == 'Press any key to return to the start screen',
+               '%s: the page says %r' % (name, again_line(b)))
+        expect(not b.evaluate("!!window.pictureShown") and not shown(b, 'picture'), name + ': the picture was shown')
+        b.press_letter('k')
+        b.wait_for("!document.getElementById('start').hidden", 5)
+        start_screen_is_up(b)
 
 
 def case_no_script(b):
