@@ -33,7 +33,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
-#include "platform/host/descriptors.h"
+#include "platform/desktop/descriptors.h"
 #include "platform/emulated/scaler.h"
 #include "capture/frame_pipeline.h"
 #include "capture/options.h"

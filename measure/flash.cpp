@@ -19,7 +19,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
-#include "platform/host/descriptors.h"
+#include "platform/desktop/descriptors.h"
 #include "measure/flash_meter.h"
 #include "capture/options.h"
 #include "capture/progress.h"

@@ -37,7 +37,7 @@
 
 #include <set>
 
-#include "platform/host/descriptors.h"
+#include "platform/desktop/descriptors.h"
 #include "measure/process_cpu.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 // What a target that shows the emulated PC gives it: a display a person can
 // see, its keyboard, and the wall clock. The desktop gives an SDL2 window
-// (platform/host/window.cpp), the web page a canvas (platform/web/). The
+// (platform/desktop/window.cpp), the web page a canvas (platform/web/). The
 // emulated adapter opens and closes the display with the mode it sets, and
 // the pacing serves it while the program runs ahead of wall time. All of it
 // runs on the program's one thread.

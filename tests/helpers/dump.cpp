@@ -21,7 +21,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
-#include "platform/host/descriptors.h"
+#include "platform/desktop/descriptors.h"
 #include "capture/options.h"
 
 namespace {

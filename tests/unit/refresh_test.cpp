@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/emulated/vga.h"
-#include "platform/host/refresh.h"
+#include "platform/desktop/refresh.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/emulated/scaler.h"
-#include "platform/host/presenter.h"
+#include "platform/desktop/presenter.h"
 
 namespace {
 

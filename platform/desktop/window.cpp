@@ -3,17 +3,16 @@
 // is the program's own (full screen, or a window at the press of Alt+Enter or
 // F11) or an X window it was given (Host::Bind).
 #include <SDL.h>
-#include <X11/Xlib.h>
 
 #include <algorithm>
 
 #include "platform/emulated/target.h"
 #include "platform/emulated/emulated.h"
-#include "platform/host/frames.h"
-#include "platform/host/host.h"
-#include "platform/host/probe.h"
-#include "platform/host/presenter.h"
-#include "platform/host/x11_image.h"
+#include "platform/desktop/frames.h"
+#include "platform/desktop/host.h"
+#include "platform/desktop/probe.h"
+#include "platform/desktop/presenter.h"
+#include "platform/desktop/window_system.h"
 #include "platform/runtime.h"
 
 namespace Emulated::Target {
@@ -26,7 +25,7 @@ enum class Probe { NotAsked, Present, Absent };
 Probe DisplayProbe = Probe::NotAsked;
 // A window manager looks after the display: full screen is its to grant.
 bool Managed = false;
-::Window XRoot = 0;  // the X screen's root window, found by the probe
+unsigned long XRoot = 0;  // the X screen's root window, found by the probe
 
 SDL_Window* TheWindow = nullptr;
 Presenter ThePresenter;
@@ -35,37 +34,6 @@ bool WindowPlaced = false;  // the window has had its start size
 SDL_Rect Windowed{};        // where the window was before it went full screen
 
 [[noreturn]] void EndFromOutside() { HaltProgram(Host::Bound().EndedFromOutside); }
-
-// --- The display going away --------------------------------------------
-
-// Once the run is under way, a request that fails means the window was
-// taken away from under it (destroyed from outside): noted here, looked into
-// when the events are next taken. Xlib's own handler would print the error
-// and end the process with 1.
-bool XRequestFailed = false;
-int NoteXError(Display*, XErrorEvent*) {
-    XRequestFailed = true;
-    return 0;
-}
-
-// The connection to the X server is gone: the server ended, or killed this
-// client. The run ends as when its window is closed; Xlib's own handler
-// would print and end the process with 1.
-int XConnectionLost(Display*) { EndFromOutside(); }
-
-void WatchX() {
-    XSetErrorHandler(NoteXError);
-    XSetIOErrorHandler(XConnectionLost);
-}
-
-void LookIntoXErrors() {
-    if (!XRequestFailed || TheWindow == nullptr) return;
-    Display* x = nullptr;
-    ::Window id = 0;
-    XWindowAttributes attributes;
-    if (Host::X11::WindowOf(TheWindow, &x, &id) && XGetWindowAttributes(x, id, &attributes) == 0) EndFromOutside();
-    XRequestFailed = false;  // the window is there: the failed request was not about it
-}
 
 // --- The window --------------------------------------------------------
 
@@ -90,13 +58,11 @@ SDL_Rect StartPlace(const SDL_DisplayMode& desktop) {
 SDL_Window* MakeWindow() {
     const Host::Binding& binding = Host::Bound();
     if (binding.Shows == Host::Screen::Foreign || binding.Shows == Host::Screen::Root) {
-        const ::Window id = binding.Shows == Host::Screen::Root ? XRoot : binding.Window;
+        const unsigned long id = binding.Shows == Host::Screen::Root ? XRoot : binding.Window;
         SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
         // SDL listens to no events of a window it did not make; its size
         // changes are what the picture follows.
-        Display* x = nullptr;
-        ::Window xid = 0;
-        if (window != nullptr && Host::X11::WindowOf(window, &x, &xid)) XSelectInput(x, xid, StructureNotifyMask);
+        Host::WindowSystem::FollowSize(window);
         return window;
     }
     // Full screen at the desktop's own size. Under a window manager that is
@@ -194,7 +160,8 @@ void Take(const SDL_Event& event) {
 void PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Take(event);
-    LookIntoXErrors();
+    // A request that failed because the window was destroyed from outside.
+    if (Host::WindowSystem::WindowGone(TheWindow)) EndFromOutside();
 }
 
 }  // namespace
@@ -205,7 +172,7 @@ bool Present() {
     DisplayProbe = found.Present ? Probe::Present : Probe::Absent;
     Managed = found.WindowManager;
     XRoot = found.Root;
-    if (found.X11) WatchX();
+    if (found.X11) Host::WindowSystem::Watch();
     return found.Present;
 }
 

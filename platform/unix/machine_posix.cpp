@@ -1,4 +1,4 @@
-// The run-time machine on the desktop: the local clock, the controlling
+// The run-time machine on a Unix desktop: the local clock, the controlling
 // terminal as the text screen, POSIX signals as the break, Ctrl-C and fault
 // handlers, and the process exit. The keyboard buffer, fed by the window, is
 // the emulated PC's (platform/emulated/machine_emulated.cpp).
@@ -12,22 +12,11 @@
 #include <unistd.h>
 
 #include "platform/emulated/emulated.h"
-#include "platform/host/host.h"
+#include "platform/desktop/host.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
 extern "C" char __executable_start;  // where the linker put the program's first byte
-
-namespace Host {
-
-namespace {
-Binding TheBinding;
-}  // namespace
-
-void Bind(const Binding& binding) { TheBinding = binding; }
-const Binding& Bound() { return TheBinding; }
-
-}  // namespace Host
 
 namespace Machine {
 

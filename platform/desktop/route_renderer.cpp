@@ -12,7 +12,7 @@
 #include <algorithm>
 
 #include "platform/emulated/scaler.h"
-#include "platform/host/routes.h"
+#include "platform/desktop/routes.h"
 
 namespace Host::Routes {
 

@@ -1,4 +1,4 @@
-#include "platform/host/refresh_rate.h"
+#include "platform/desktop/refresh_rate.h"
 
 #include <SDL.h>
 #include <X11/Xlib-xcb.h>
@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-#include "platform/host/x11_image.h"
+#include "platform/unix/x11_image.h"
 
 namespace Host {
 

@@ -1,25 +1,18 @@
-#include "platform/host/presenter.h"
+#include "platform/desktop/presenter.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "platform/host/routes.h"
-#include "platform/host/x11_image.h"
+#include "platform/desktop/routes.h"
+#include "platform/desktop/window_system.h"
 
 namespace Host {
 
 namespace {
 
 using Route = Presenter::Route;
-
-// Under Xvfb, which scales on its processor, the server's one nearest pass
-// to a picture that is a whole multiple of 320 wide costs the two processes
-// together less than this one scaling the picture and the server copying
-// it, from this width on (measure/measure.sh --routes; the README's table).
-constexpr int ServerScalesFromWidth = 1920;
 
 constexpr Route AllRoutes[] = {Route::Server, Route::Picture, Route::Surface, Route::Renderer};
 
@@ -35,15 +28,7 @@ Route Named() {
 }
 
 // The way that costs least on this window's display at this size.
-Route Cheapest(SDL_Window* window, int width, int height) {
-    Display* x = nullptr;
-    ::Window id = 0;
-    if (!X11::WindowOf(window, &x, &id)) return Route::Renderer;
-    if (X11::ServerHasGraphicsCard(x)) return Route::Server;
-    const Emulated::PictureRect picture = Emulated::FitPicture(std::max(width, 1), std::max(height, 1));
-    const bool whole = picture.Width % Emulated::Scaler::FrameWidth == 0;
-    return whole && picture.Width >= ServerScalesFromWidth ? Route::Server : Route::Picture;
-}
+Route Cheapest(SDL_Window* window, int width, int height) { return WindowSystem::Cheapest(window, width, height); }
 
 // Where a way cannot be had, the one to try next.
 Route Fallback(Route route) {
@@ -104,12 +89,7 @@ bool Presenter::Attach(SDL_Window* window, Route wanted) {
     if (!Open(Chosen ? Cheapest(Window, Width, Height) : wanted)) return false;
     // Exposes tell that the window must be drawn again; on a window SDL did
     // not make (a screensaver's) it has not asked for them.
-    Display* x = nullptr;
-    ::Window id = 0;
-    XWindowAttributes attributes;
-    if (X11::WindowOf(Window, &x, &id) && XGetWindowAttributes(x, id, &attributes) &&
-        (attributes.your_event_mask & ExposureMask) == 0)
-        XSelectInput(x, id, attributes.your_event_mask | ExposureMask);
+    WindowSystem::AskForExposes(Window);
     SDL_AddEventWatch(Watch, this);
     return true;
 }

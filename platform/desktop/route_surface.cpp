@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/emulated/scaler.h"
-#include "platform/host/routes.h"
+#include "platform/desktop/routes.h"
 
 namespace Host::Routes {
 

@@ -7,8 +7,8 @@
 #include <X11/Xlib.h>
 
 #include "platform/emulated/scaler.h"
-#include "platform/host/routes.h"
-#include "platform/host/x11_image.h"
+#include "platform/desktop/routes.h"
+#include "platform/unix/x11_image.h"
 
 namespace Host::Routes {
 

@@ -1,4 +1,4 @@
-#include "platform/host/refresh.h"
+#include "platform/desktop/refresh.h"
 
 namespace Host {
 

@@ -8,7 +8,7 @@
 #include <string.h>
 
 #include "app/morventil.h"
-#include "platform/host/descriptors.h"
+#include "platform/desktop/descriptors.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/host/x11_image.h"
+#include "platform/unix/x11_image.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -21,8 +21,8 @@
 #include <string>
 
 #include "app/morventil.h"
-#include "platform/host/descriptors.h"
-#include "platform/host/host.h"
+#include "platform/desktop/descriptors.h"
+#include "platform/desktop/host.h"
 
 namespace {
 

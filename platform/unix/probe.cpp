@@ -1,7 +1,7 @@
 // The desktop's display check (probe.h). An X display is asked on a thread
 // of its own, so that one that takes the connection and never answers cannot
 // hold the start-up.
-#include "platform/host/probe.h"
+#include "platform/desktop/probe.h"
 
 #include <SDL.h>
 #include <X11/Xatom.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/host.h"
+#include "platform/desktop/host.h"
 
 namespace Host {
 

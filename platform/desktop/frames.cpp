@@ -1,17 +1,15 @@
-#include "platform/host/frames.h"
+#include "platform/desktop/frames.h"
 
 #include <SDL.h>
-#include <X11/Xlib.h>
-#include <poll.h>
 #include <time.h>
 
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/pace.h"
 #include "platform/emulated/target.h"
-#include "platform/host/presenter.h"
-#include "platform/host/refresh.h"
-#include "platform/host/refresh_rate.h"
-#include "platform/host/x11_image.h"
+#include "platform/desktop/presenter.h"
+#include "platform/desktop/refresh.h"
+#include "platform/desktop/refresh_rate.h"
+#include "platform/desktop/window_system.h"
 #include "platform/runtime.h"
 
 namespace Host {
@@ -26,7 +24,6 @@ uint64_t ShownFrame = 0;
 uint64_t Shown = 0;
 bool Readied = false;  // what can wait until the program first waits is done
 uint64_t NextTakeNs = 0;
-Display* X = nullptr;  // the window's X display, whose connection the waits watch
 // The window's events are taken at most once a millisecond between waits:
 // often enough for a key to be seen at once, rarely enough to cost nothing.
 constexpr uint64_t TakeIntervalNs = 1000000;
@@ -48,13 +45,11 @@ void ShowOn(SDL_Window* window, Presenter* presenter) {
     Rate.Stop();
     Showing = window;
     Shows = presenter;
-    X = nullptr;
+    WindowSystem::WaitOn(window);
     ShownFrame = 0;
     Shown = 0;
     NextTakeNs = 0;
     if (Showing == nullptr) return;
-    ::Window id = 0;
-    if (!X11::WindowOf(Showing, &X, &id)) X = nullptr;
     // The display's refresh is asked for while the program first waits.
     Timing.Start(0);
     Readied = false;
@@ -121,20 +116,7 @@ void WaitForEvents(uint64_t ns) {
     const int keys = KeystrokesQueued();
     const bool broke = BreakPending;
     for (uint64_t now = Now(); now < deadline && KeystrokesQueued() == keys && BreakPending == broke; now = Now()) {
-        const uint64_t left = deadline - now;
-        if (X != nullptr) {
-            // The X connection itself is watched, to the nanosecond.
-            XFlush(X);
-            if (XEventsQueued(X, QueuedAfterReading) == 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
-                pollfd connection{ConnectionNumber(X), POLLIN, 0};
-                const timespec t{static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
-                ppoll(&connection, 1, &t, nullptr);
-            }
-        } else {
-            // SDL waits on the display's connection in whole milliseconds,
-            // rounded up so that it never wakes before it is due.
-            SDL_WaitEventTimeout(nullptr, static_cast<int>((left + 999999) / 1000000));
-        }
+        WindowSystem::WaitForDisplay(deadline - now);
         Take();
         if (Showing == nullptr) return;
     }

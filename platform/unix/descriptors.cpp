@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/host/descriptors.h"
+#include "platform/desktop/descriptors.h"
 
 namespace Host {
 

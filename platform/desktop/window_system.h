@@ -1,0 +1,34 @@
+// What the desktop asks of the window system beneath SDL beyond what SDL
+// gives on every system: one implementation for each (platform/unix/ for
+// X11, platform/win/ for Windows). All of it runs on the window's thread.
+#pragma once
+#include <stdint.h>
+
+#include "platform/desktop/presenter.h"
+
+struct SDL_Window;
+
+namespace Host::WindowSystem {
+
+// From now on the display going away under the run (its connection lost)
+// ends the run as closing the window does. Called once the display is found.
+void Watch();
+// True when the window has been taken away from under the run (destroyed
+// from outside); asked as the events are taken.
+bool WindowGone(SDL_Window* window);
+// A window someone else made (a screensaver's): SDL listens to none of its
+// events, so its size changes are asked for here.
+void FollowSize(SDL_Window* window);
+// The window says when it was exposed and must be drawn again, also where
+// SDL did not make it.
+void AskForExposes(SDL_Window* window);
+
+// The way of presenting that costs least on this window at this size.
+Presenter::Route Cheapest(SDL_Window* window, int width, int height);
+
+// The window whose display the waits watch (null: none).
+void WaitOn(SDL_Window* window);
+// Waits up to ns for the display to send anything, or for SDL's own events.
+void WaitForDisplay(uint64_t ns);
+
+}  // namespace Host::WindowSystem

@@ -1,0 +1,111 @@
+// The window system beneath SDL on a Unix desktop: the X server, where the
+// window is on one (window_system.h). On Wayland and KMSDRM SDL's own calls
+// do it all.
+#include "platform/desktop/window_system.h"
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <time.h>
+
+#include <algorithm>
+
+#include "platform/desktop/host.h"
+#include "platform/emulated/scaler.h"
+#include "platform/runtime.h"
+#include "platform/unix/x11_image.h"
+
+namespace Host::WindowSystem {
+
+namespace {
+
+using Route = Presenter::Route;
+
+// Under Xvfb, which scales on its processor, the server's one nearest pass
+// to a picture that is a whole multiple of 320 wide costs the two processes
+// together less than this one scaling the picture and the server copying
+// it, from this width on (measure/measure.sh --routes; the README's table).
+constexpr int ServerScalesFromWidth = 1920;
+
+// Once the run is under way, a request that fails means the window was
+// taken away from under it (destroyed from outside): noted here, looked into
+// when the events are next taken. Xlib's own handler would print the error
+// and end the process with 1.
+bool XRequestFailed = false;
+int NoteXError(Display*, XErrorEvent*) {
+    XRequestFailed = true;
+    return 0;
+}
+
+// The connection to the X server is gone: the server ended, or killed this
+// client. The run ends as when its window is closed; Xlib's own handler
+// would print and end the process with 1.
+int XConnectionLost(Display*) { HaltProgram(Host::Bound().EndedFromOutside); }
+
+Display* Waited = nullptr;  // the X display whose connection the waits watch
+
+}  // namespace
+
+void Watch() {
+    XSetErrorHandler(NoteXError);
+    XSetIOErrorHandler(XConnectionLost);
+}
+
+bool WindowGone(SDL_Window* window) {
+    if (!XRequestFailed || window == nullptr) return false;
+    Display* x = nullptr;
+    ::Window id = 0;
+    XWindowAttributes attributes;
+    if (X11::WindowOf(window, &x, &id) && XGetWindowAttributes(x, id, &attributes) == 0) return true;
+    XRequestFailed = false;  // the window is there: the failed request was not about it
+    return false;
+}
+
+void FollowSize(SDL_Window* window) {
+    Display* x = nullptr;
+    ::Window id = 0;
+    if (window != nullptr && X11::WindowOf(window, &x, &id)) XSelectInput(x, id, StructureNotifyMask);
+}
+
+void AskForExposes(SDL_Window* window) {
+    Display* x = nullptr;
+    ::Window id = 0;
+    XWindowAttributes attributes;
+    if (X11::WindowOf(window, &x, &id) && XGetWindowAttributes(x, id, &attributes) &&
+        (attributes.your_event_mask & ExposureMask) == 0)
+        XSelectInput(x, id, attributes.your_event_mask | ExposureMask);
+}
+
+Route Cheapest(SDL_Window* window, int width, int height) {
+    Display* x = nullptr;
+    ::Window id = 0;
+    if (!X11::WindowOf(window, &x, &id)) return Route::Renderer;
+    if (X11::ServerHasGraphicsCard(x)) return Route::Server;
+    const Emulated::PictureRect picture = Emulated::FitPicture(std::max(width, 1), std::max(height, 1));
+    const bool whole = picture.Width % Emulated::Scaler::FrameWidth == 0;
+    return whole && picture.Width >= ServerScalesFromWidth ? Route::Server : Route::Picture;
+}
+
+void WaitOn(SDL_Window* window) {
+    Waited = nullptr;
+    ::Window id = 0;
+    if (window != nullptr && !X11::WindowOf(window, &Waited, &id)) Waited = nullptr;
+}
+
+void WaitForDisplay(uint64_t ns) {
+    if (Waited != nullptr) {
+        // The X connection itself is watched, to the nanosecond.
+        XFlush(Waited);
+        if (XEventsQueued(Waited, QueuedAfterReading) == 0 && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+            pollfd connection{ConnectionNumber(Waited), POLLIN, 0};
+            const timespec t{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+            ppoll(&connection, 1, &t, nullptr);
+        }
+    } else {
+        // SDL waits on the display's connection in whole milliseconds,
+        // rounded up so that it never wakes before it is due.
+        SDL_WaitEventTimeout(nullptr, static_cast<int>((ns + 999999) / 1000000));
+    }
+}
+
+}  // namespace Host::WindowSystem
