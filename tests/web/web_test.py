@@ -381,7 +381,7 @@ def case_touch(b):
     """A phone: a tap on the warning or the background starts nothing, a tap on
     Start does; a tap on the Full screen button leaves the run going, a tap on
     the picture ends it; one tap on the text screen runs it again, and a long
-    press ends that run."""
+    press on the black beside the picture ends that run."""
     b.open(page_url)
     start_screen_is_up(b)
     b.tap(*centre(b, '.warning'))
@@ -402,8 +402,8 @@ def case_touch(b):
     expect(shown(b, 'ended'), 'the tap that ended the run started another')
     b.tap(195, 300)
     wait_for_picture(b)
-    b.tap(195, 420, hold=0.8)
-    expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a long press did not end the run')
+    b.tap(195, 100, hold=0.8)  # on the black above the picture
+    expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a long press on the black did not end the run')
 
 
 # Keeps in window.viewsAsked the view each run asks the program for (the
