@@ -70,20 +70,23 @@ def text_screen(b):
     return b.evaluate("document.getElementById('screen-text').textContent").split('\n')
 
 
-def start_screen_is_up(b, reduced_motion=False):
+def start_screen_is_up(b, reduced_motion=False, runs=True):
     """The start screen alone, warning with the figures, its buttons in order
-    and the first of them focused, and the program's icon."""
+    and the first of them focused, and the program's icon. A page that cannot
+    run the program (runs=False) cannot ask it for its gentle view."""
+    gentle = gentle_figure if runs else ''
     expect(shown(b, 'start') and not shown(b, 'picture') and not shown(b, 'ended'),
            'the start screen is not the only thing shown')
     words = ' '.join(b.evaluate("document.getElementById('start').innerText").split())
     wanted = ['MORVENTIL', 'Photosensitivity warning', 'The picture flashes ' + flash_figure, 'Full screen']
-    if gentle_figure:
+    if gentle:
         wanted.append('The gentle view shows the same animation so that it flashes ' + gentle_figure)
     for w in wanted:
         expect(w in words, 'the start screen lacks %r' % w)
-    buttons = b.evaluate("[...document.querySelectorAll('#start button')].map((e) => e.textContent)")
-    gentle_first = reduced_motion and gentle_figure
-    order = ['Start gentle', 'Start'] if gentle_first else ['Start', 'Start gentle'] if gentle_figure else ['Start']
+    buttons = b.evaluate("[...document.querySelectorAll('#start button')].filter((e) => e.offsetParent)"
+                         ".map((e) => e.textContent)")
+    gentle_first = reduced_motion and gentle
+    order = ['Start gentle', 'Start'] if gentle_first else ['Start', 'Start gentle'] if gentle else ['Start']
     expect(buttons == order, 'the start screen\'s buttons are %r, not %r' % (buttons, order))
     expect(b.evaluate("document.activeElement.textContent") == order[0], 'the focus is not on ' + order[0])
     why = 'Your device asks for reduced motion, so the gentle view comes first.'
@@ -92,6 +95,12 @@ def start_screen_is_up(b, reduced_motion=False):
     href = b.evaluate("document.querySelector('link[rel=icon]').href")
     expect(href.startswith('data:image/png;base64,') and base64.b64decode(href.split(',')[1]) == icon,
            'the page\'s icon is not platform/web/favicon.png')
+
+
+def open_page(b, before_load=None, url=None):
+    """The page, once it knows which views it offers."""
+    b.open(url or page_url, before_load)
+    b.wait_for("'ready' in document.body.dataset", 5)
 
 
 def centre(b, selector):
@@ -208,7 +217,7 @@ def screen_rows_drawn(b, png, rows):
 # --- the cases ---------------------------------------------------------------
 def case_picture(b, url=None):
     """The start screen, then the picture; the start key is not the program's."""
-    b.open(url or page_url)
+    open_page(b, url=url)
     start_screen_is_up(b)
     # The start key, held down long enough to repeat, is not the program's.
     b.key_event('keyDown', 'Enter', 'Enter', 13, text='\r')
@@ -242,7 +251,7 @@ def case_picture_served(b):
 def case_keys(b):
     """Shift, Ctrl and Alt alone do not end the run; a key does, with 0 and a
     blank text screen."""
-    b.open(page_url)
+    open_page(b)
     b.click(*centre(b, '#start-full'))
     wait_for_picture(b)
     press_shift(b)
@@ -259,7 +268,7 @@ def case_keys(b):
 
 def case_break(b):
     """Ctrl+Pause is only recorded: the next key ends the run with ^C and 255."""
-    b.open(page_url)
+    open_page(b)
     start_run(b)
     wait_for_picture(b)
     press_ctrl_pause(b)
@@ -278,7 +287,7 @@ def case_again(b):
     """One press on the text screen runs the program again, in the same view;
     the key that ended the run, still held, does not; Esc returns to the start
     screen."""
-    b.open(page_url)
+    open_page(b)
     start_run(b)
     wait_for_picture(b)
     b.key_event('keyDown', 'k', 'KeyK', 75, text='k')
@@ -306,7 +315,7 @@ def case_fullscreen(b):
     """The Full screen box, ticked from the keyboard, starts nothing; the start
     then asks the browser for full screen. During a run the mouse shows a Full
     screen button, whose click leaves full screen and does not end the run."""
-    b.open(page_url)
+    open_page(b)
     for _ in range(4):
         if focused(b) == 'full':
             break
@@ -348,7 +357,7 @@ def case_start_keys(b):
     """On the start screen Tab moves between the controls and starts nothing,
     nor does any other key off the buttons; the browser's own keys keep their
     jobs there and during the run, where F11 does not end it."""
-    b.open(page_url)
+    open_page(b)
     seen = []
     for _ in range(5):
         press_tab(b)
@@ -382,7 +391,7 @@ def case_touch(b):
     Start does; a tap on the Full screen button leaves the run going, a tap on
     the picture ends it; one tap on the text screen runs it again, and a long
     press on the black beside the picture ends that run."""
-    b.open(page_url)
+    open_page(b)
     start_screen_is_up(b)
     b.tap(*centre(b, '.warning'))
     b.tap(8, 8)
@@ -424,7 +433,7 @@ def case_reduced_motion(b):
     """prefers-reduced-motion: the gentle view comes first and has the focus,
     the page says why, and Enter runs it; the full effect is the next button."""
     b.send('Emulation.setEmulatedMedia', features=[dict(name='prefers-reduced-motion', value='reduce')])
-    b.open(page_url, before_load=WATCH_VIEW)
+    open_page(b, before_load=WATCH_VIEW)
     start_screen_is_up(b, reduced_motion=True)
     if not gentle_figure:
         return
@@ -451,8 +460,8 @@ def case_no_webassembly(b):
     for name, hook in (('none', 'delete window.WebAssembly;'),
                        ('refusing', 'WebAssembly.instantiate = () => Promise.reject(new Error("refused"));'
                                     ' WebAssembly.Module = function () { throw new Error("refused"); };')):
-        b.open(page_url, before_load=hook + watch)
-        start_screen_is_up(b)
+        open_page(b, before_load=hook + watch)
+        start_screen_is_up(b, runs=False)
         start_run(b)
         b.wait_for("!document.getElementById('ended').hidden", 5)
         lines = [l for l in b.evaluate("document.getElementById('screen').innerText").split('\n') if l.strip()]
@@ -463,7 +472,7 @@ def case_no_webassembly(b):
         expect(not b.evaluate("!!window.pictureShown") and not shown(b, 'picture'), name + ': the picture was shown')
         b.press_letter('k')
         b.wait_for("!document.getElementById('start').hidden", 5)
-        start_screen_is_up(b)
+        start_screen_is_up(b, runs=False)
 
 
 def case_no_script(b):
@@ -479,7 +488,7 @@ def case_no_script(b):
 
 def case_no_canvas(b):
     """No 2D context: the VGA message on the text screen and exit code 1."""
-    b.open(page_url, before_load='HTMLCanvasElement.prototype.getContext = () => null;')
+    open_page(b, before_load='HTMLCanvasElement.prototype.getContext = () => null;')
     start_run(b)
     expect(wait_for_end(b) == 'morventil ended with exit code 1', 'not exit code 1: %r' % exit_line(b))
     message = 'VGA Monitor and Graphics Card Required'
@@ -497,7 +506,7 @@ def case_dump(b):
     the same bytes as the desktop's morventil-dump."""
     host_dump = os.environ.get('MORVENTIL_HOST_DUMP', os.path.join(root, 'build', 'morventil-dump'))
     expect(os.access(host_dump, os.X_OK), '%s is not built' % host_dump)
-    b.open(page_url)
+    open_page(b)
     with tempfile.TemporaryDirectory() as work:
         for sweeps in (3, 50):
             path = os.path.join(work, 'host%d.bin' % sweeps)
