@@ -355,8 +355,9 @@ def case_fullscreen(b):
 
 def case_start_keys(b):
     """On the start screen Tab moves between the controls and starts nothing,
-    nor does any other key off the buttons; the browser's own keys keep their
-    jobs there and during the run, where F11 does not end it."""
+    nor does any other key off the buttons, while Space on a button starts;
+    the browser's own keys keep their jobs there and during the run, where
+    F11 does not end it."""
     open_page(b)
     seen = []
     for _ in range(5):
@@ -377,7 +378,11 @@ def case_start_keys(b):
     for key, ctrl in (('F5', False), ('F11', False), ('F12', False), ('r', True)):
         expect(not page_key(b, key, ctrl), 'the page kept %s%s from the browser' % ('Ctrl+' if ctrl else '', key))
     expect(shown(b, 'start'), 'a browser key started the run')
-    b.click(*centre(b, '#start-full'))
+    for _ in range(4):
+        press_tab(b)
+        if focused(b) == 'start-full':
+            break
+    b.press(' ', 'Space', 32, text=' ')  # on the focused Start
     wait_for_picture(b)
     expect(not page_key(b, 'F11'), 'during the run the page kept F11 from the browser')
     b.pump(0.3)
