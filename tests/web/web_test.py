@@ -392,7 +392,8 @@ def case_start_keys(b):
 
 
 def case_touch(b):
-    """A phone: a tap on the warning or the background starts nothing, a tap on
+    """A phone: a tap or a scroll on the warning, or a tap on the background,
+    starts nothing, a tap on
     Start does; a tap on the Full screen button leaves the run going, a tap on
     the picture ends it; one tap on the text screen runs it again, and a long
     press on the black beside the picture ends that run."""
@@ -400,8 +401,10 @@ def case_touch(b):
     start_screen_is_up(b)
     b.tap(*centre(b, '.warning'))
     b.tap(8, 8)
+    x, y = centre(b, '.warning')
+    b.send('Input.synthesizeScrollGesture', x=x, y=y, yDistance=-200, gestureSourceType='touch')
     b.pump(0.5)
-    expect(shown(b, 'start') and not shown(b, 'picture'), 'a tap off the buttons started the run')
+    expect(shown(b, 'start') and not shown(b, 'picture'), 'a tap or a scroll off the buttons started the run')
     b.tap(*centre(b, '#start-full'))
     wait_for_picture(b)
     expect(shown(b, 'full-screen'), 'no Full screen button at the start of a run on a touch screen')
