@@ -393,10 +393,10 @@ def case_start_keys(b):
 
 def case_touch(b):
     """A phone: a tap or a scroll on the warning, or a tap on the background,
-    starts nothing, a tap on
-    Start does; a tap on the Full screen button leaves the run going, a tap on
-    the picture ends it; one tap on the text screen runs it again, and a long
-    press on the black beside the picture ends that run."""
+    starts nothing, a tap on Start does; a tap on the Full screen button
+    leaves the run going, a tap on the picture ends it; one tap on the text
+    screen runs it again, and a long press on the black beside the picture
+    ends that run."""
     open_page(b)
     start_screen_is_up(b)
     b.tap(*centre(b, '.warning'))
