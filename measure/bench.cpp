@@ -49,10 +49,8 @@
 #include "platform/desktop/presenter.h"
 #include "platform/unix/x11_image.h"
 #include "platform/runtime.h"
-#include "app/morventil.h"
-#include "scene/bars.h"
-#include "scene/title.h"
 #include "measure/process_cpu.h"
+#include "replay/replay.h"
 
 namespace {
 
@@ -62,12 +60,7 @@ void StartScene(uint32_t portWriteDots, const Emulated::Script& script = {}) {
     ReadyGraphics();
     Emulated::TheVga().SetMode(0x03);
     GeneratorState = 0;
-    InstallVgaDriver();
-    RegisterVgaDriver();
-    StartGraphics();
-    DrawBars();
-    DrawTitle();
-    RevealPalette();
+    Replay::StartScene();
     Red = Green = Blue = 2000;
     Emulated::TheVga().PortWriteDots = portWriteDots;
 }

@@ -11,6 +11,7 @@
 #include "platform/desktop/frames.h"
 #include "platform/desktop/host.h"
 #include "platform/desktop/probe.h"
+#include "platform/desktop/window_icon.h"
 #include "platform/desktop/presenter.h"
 #include "platform/desktop/window_system.h"
 #include "platform/runtime.h"
@@ -82,6 +83,7 @@ SDL_Window* MakeWindow() {
     SDL_Window* window = SDL_CreateWindow("Morventil", place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) return nullptr;
     SDL_SetWindowMinimumSize(window, 320, 240);
+    Host::ShowWindowIcon(window);
     if (FullScreenNow) SDL_ShowCursor(SDL_DISABLE);
     return window;
 }

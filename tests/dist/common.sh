@@ -17,7 +17,7 @@ expected_files() {
         for size in 16 32 48 64 128 256; do
             echo "$prefix/share/icons/hicolor/${size}x$size/apps/morventil.png"
         done
-        echo "$prefix/share/doc/morventil/README.md"
+        echo "$prefix/share/doc/morventil/README.md.gz"
         if [[ $debian == 1 ]]; then
             echo "$prefix/share/doc/morventil/copyright"
             echo "$prefix/share/doc/morventil/changelog.gz"
@@ -85,6 +85,19 @@ check_tree() {
         grep -qF "Not enough memory: Morventil needs $((kib)) KB." "$WORK/man" ||
             fail "the man page does not give the $((kib)) KB the DOS program needs"
     fi
+
+    # The README: the user's, compressed the way Debian wants (no name or
+    # time inside), with the warning, and no picture or link to a file that
+    # the install does not hold.
+    f=$p/share/doc/morventil/README.md.gz
+    local header
+    read -r -a header <<<"$(od -An -tu1 -N8 "$f")"
+    gzip -t "$f" 2>/dev/null && (((header[3] & 8) == 0 && header[4] + header[5] + header[6] + header[7] == 0)) ||
+        fail "$f is not gzip data without a name or time in it (gzip -n)"
+    zcat "$f" | sed 's/^> //' | tr -d '*' | tr -s ' \n' ' ' | grep -qiF "the picture flashes $figure" ||
+        fail "the installed README lacks the warning with the figure"
+    out=$(zcat "$f" | tr '\n' ' ' | grep -oE '\]\([^)]*\)' | grep -vE '^\]\((https?|mailto):' || true)
+    [[ -z $out ]] || fail "the installed README links to files it does not hold: $out"
 
     # The icons: pictures of their folder's size, more than one colour each.
     for f in "$p"/share/icons/hicolor/*/apps/morventil.png; do
