@@ -240,7 +240,7 @@ void ServerFloor(benchmark::State& state) {
     XMapWindow(x, window);
     GC gc = XCreateGC(x, window, 0, nullptr);
     Host::X11::SharedImage image;
-    if (!fill && !image.Create(x, DefaultVisual(x, screen), width, height)) {
+    if (!fill && !image.Create(x, DefaultVisual(x, screen), DefaultDepth(x, screen), width, height)) {
         state.SkipWithError("no MIT-SHM");
     } else {
         if (!fill) std::fill(image.Pixels(), image.Pixels() + static_cast<size_t>(width) * height, 0xFF336699u);

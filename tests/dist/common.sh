@@ -24,7 +24,8 @@ expected_files() {
         else
             echo "$prefix/share/doc/morventil/LICENSE"
         fi
-        [[ -e $SOURCE_DIR/build-dos/MORVENTL.COM ]] && echo "$prefix/share/morventil/MORVENTL.COM"
+        # The package builds the DOS program; an install holds it where it was built.
+        [[ $debian == 1 || -e $SOURCE_DIR/build-dos/MORVENTL.COM ]] && echo "$prefix/share/morventil/MORVENTL.COM"
         if [[ $saver == 1 ]]; then
             echo "$prefix/libexec/xscreensaver/morventil-saver"
             echo "$prefix/share/xscreensaver/config/morventil-saver.xml"
