@@ -6,19 +6,22 @@
 // daemon's; and SIGTERM or SIGINT, the daemon's way of stopping it, end it
 // with 0, as closing its own window does.
 //
-//   morventil-saver [-root | -window | -window-id ID] [-display DISPLAY]
+//   morventil-saver [-root | -window | -window-id ID] [-display DISPLAY] [-gentle | -no-gentle]
 //
 // The other options xscreensaver may hand a module are taken and do nothing
 // here: -fps (its frame-rate overlay), -install (a colormap of its own) and
 // -visual VISUAL (the window's own visual is drawn in, whatever its depth).
 //
 // The scene is the program's, revealed at once, and its sweeps run for ever,
-// seeded from the clock at each start. Options may also be written with two
-// dashes; ID is an X window id, a 32-bit number, decimal or hex with 0x.
-// Nothing goes to standard output but the text --help and --version ask for.
-// A bad command line gets one line on standard error and exit 2; a window
-// id that names no window, "morventil-saver: no window ID" and exit 1; no
-// display, the program's message line and exit 1.
+// seeded from the clock at each start. -gentle shows it in the gentle view
+// (platform/emulated/gentle.h), -no-gentle in full; the last of the two given
+// counts, so the settings' checkbox can take the gentle view back from the
+// command its file gives. Options may also be written with two dashes; ID is
+// an X window id, a 32-bit number, decimal or hex with 0x. Nothing goes to
+// standard output but the text --help and --version ask for. A bad command
+// line gets one line on standard error and exit 2; a window id that names no
+// window, "morventil-saver: no window ID" and exit 1; no display, the
+// program's message line and exit 1.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -29,11 +32,13 @@
 #include "app/morventil.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/host.h"
+#include "platform/emulated/gentle.h"
 
 namespace {
 
 constexpr int UsageStatus = 2;
-const char Usage[] = "usage: morventil-saver [-root | -window | -window-id ID] [-display DISPLAY]";
+const char Usage[] =
+    "usage: morventil-saver [-root | -window | -window-id ID] [-display DISPLAY] [-gentle | -no-gentle]";
 const char Version[] = "morventil-saver " MORVENTIL_VERSION;
 
 // An X window's id as xscreensaver writes it: hex with 0x, or decimal. An
@@ -74,6 +79,7 @@ int main(int argc, char** argv) {
     binding.Program = "morventil-saver";
     const char* named = nullptr;
     bool root = false;
+    bool gentle = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option.rfind("--", 0) == 0) option.erase(0, 1);
@@ -86,6 +92,8 @@ int main(int argc, char** argv) {
             root = true;
         } else if (option == "-window") {
             root = false;
+        } else if (option == "-gentle" || option == "-no-gentle") {
+            gentle = option == "-gentle";
         } else if (option == "-window-id") {
             named = value();
             if (*named == 0) BadCommandLine("-window-id: empty window id");
@@ -114,5 +122,6 @@ int main(int argc, char** argv) {
         binding.Shows = Host::Screen::Root;
     }
     Host::Bind(binding);
+    Emulated::ShowGently(gentle);
     RunMorventil();
 }

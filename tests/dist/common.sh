@@ -29,6 +29,7 @@ expected_files() {
         if [[ $saver == 1 ]]; then
             echo "$prefix/libexec/xscreensaver/morventil-saver"
             echo "$prefix/share/xscreensaver/config/morventil-saver.xml"
+            echo "$prefix/share/man/man6/morventil-saver.6.gz"
         fi
     } | sort
 }
@@ -52,8 +53,8 @@ check_tree() {
     desktop-file-validate "$p/share/applications/morventil.desktop" >"$WORK/validate" 2>&1 ||
         fail "desktop-file-validate: $(cat "$WORK/validate")"
     [[ -s $WORK/validate ]] && fail "desktop-file-validate: $(cat "$WORK/validate")"
-    grep -qx "Exec=/$prefix/$bindir/morventil" "$p/share/applications/morventil.desktop" ||
-        fail "the menu entry does not start /$prefix/$bindir/morventil"
+    grep -qx "Exec=/$prefix/$bindir/morventil --start-screen" "$p/share/applications/morventil.desktop" ||
+        fail "the menu entry does not start /$prefix/$bindir/morventil with its start screen"
     grep -qx "Icon=morventil" "$p/share/applications/morventil.desktop" || fail "the menu entry's icon is not morventil"
     grep "^Comment=" "$p/share/applications/morventil.desktop" | grep -qF "WARNING: the picture flashes $figure" ||
         fail "the menu entry's comment lacks the warning"
@@ -112,6 +113,10 @@ check_tree() {
     if [[ $saver == 1 ]]; then
         grep -q '<screensaver name="morventil-saver"' "$p/share/xscreensaver/config/morventil-saver.xml" ||
             fail "the screensaver's settings do not name morventil-saver"
+        # Its man page names the module where it was installed.
+        zcat "$p/share/man/man6/morventil-saver.6.gz" | sed 's/\\-/-/g' |
+            grep -qF "/$prefix/libexec/xscreensaver/morventil-saver -root -gentle" ||
+            fail "the screensaver's man page does not give its installed path"
     fi
 
     # The installed program runs, tells its version and warns.

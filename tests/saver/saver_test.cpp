@@ -332,4 +332,55 @@ TEST_F(Saver, ABadCommandLineOrAMissingWindowGetsOneLine) {
     }
 }
 
+// The gentle view's colours drift from one look to the next, where the full
+// effect's jump; of -gentle and -no-gentle the last counts.
+TEST_F(Saver, GentleShowsColoursThatDriftAndTheLastOfGentleOrNoGentleCounts) {
+    // The mean change of a component, 0 to 255, over the picture between
+    // two looks 50 ms apart, the most of three such pairs: about 10 in the
+    // gentle view, 75 to 110 in the full effect.
+    const auto change = [this](const Area& a) {
+        double most = 0;
+        for (int k = 0; k < 3; ++k) {
+            XImage* before = XGetImage(X, a.Window, a.X, a.Y, a.Width, a.Height, AllPlanes, ZPixmap);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            XImage* after = XGetImage(X, a.Window, a.X, a.Y, a.Width, a.Height, AllPlanes, ZPixmap);
+            if (before == nullptr || after == nullptr) return -1.0;
+            double sum = 0;
+            for (int y = 0; y < a.Height; ++y)
+                for (int x = 0; x < a.Width; ++x) {
+                    const unsigned long p = XGetPixel(before, x, y), q = XGetPixel(after, x, y);
+                    for (int shift : {16, 8, 0})
+                        sum += std::abs(static_cast<int>(p >> shift & 255) - static_cast<int>(q >> shift & 255));
+                }
+            most = std::max(most, sum / (3.0 * a.Width * a.Height));
+            XDestroyImage(before);
+            XDestroyImage(after);
+        }
+        return most;
+    };
+    const struct {
+        std::vector<std::string> options;
+        bool gentle;
+    } cases[] = {{{"-gentle"}, true}, {{"--gentle"}, true}, {{"-gentle", "-no-gentle"}, false}, {{}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "no option" : c.options.back());
+        const ::Window w = MakeWindow(320, 240);
+        std::vector<std::string> arguments{"-window-id", "0x" + ToHex(w)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        Start(arguments);
+        const Area picture = PictureIn(w, 320, 240);
+        ASSERT_TRUE(PictureShown(picture));
+        // Past the gentle view's fade from black.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const double moved = change(picture);
+        if (c.gentle) {
+            EXPECT_LT(moved, 30) << "the picture changed as the full effect does";
+        } else {
+            EXPECT_GT(moved, 45) << "the picture changed as the gentle view does";
+        }
+        ExpectEndOn(SIGTERM);
+        XDestroyWindow(X, w);
+    }
+}
+
 }  // namespace
