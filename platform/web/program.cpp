@@ -4,6 +4,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
+#include "platform/emulated/gentle.h"
 #include "platform/web/page.h"
 
 namespace {
@@ -27,29 +28,17 @@ void HandOverAdapter() {
 
 // The way the page shows the run, as its visitor chose on the start screen:
 // the full effect (0), as the original showed it, or the gentle view (1).
-// The one place where the page's choice reaches the emulated PC, and where
-// the page learns whether it may offer the gentle view at all.
-//
-// THE GENTLE VIEW'S CALL: once the emulated PC has a gentle view, ChooseView
-// calls it and CanShowGently becomes true; until then the page offers no
-// gentle button, so that nobody who asks for it gets the full effect.
-constexpr bool CanShowGently = false;
-
-void ChooseView(int gentle) { (void)gentle; }
+// The one place where the page's choice reaches the emulated PC.
+void ChooseView(int gentle) { Emulated::ShowGently(gentle != 0); }
 
 }  // namespace
 
 extern "C" {
 
-// 1 when this build can show the gentle view; the page asks before it
-// offers it.
-EMSCRIPTEN_KEEPALIVE int HasGentleView() { return CanShowGently ? 1 : 0; }
-
 // The run, on the page's canvas, keyboard and clock, in the view the page
-// asks for (which HasGentleView allows); it ends through the page
-// (PageEndRun).
+// asks for; it ends through the page (PageEndRun).
 EMSCRIPTEN_KEEPALIVE void RunOnPage(int gentle) {
-    ChooseView(CanShowGently ? gentle : 0);
+    ChooseView(gentle);
     RunMorventil();
 }
 

@@ -70,11 +70,10 @@ def text_screen(b):
     return b.evaluate("document.getElementById('screen-text').textContent").split('\n')
 
 
-def start_screen_is_up(b, reduced_motion=False, runs=True):
+def start_screen_is_up(b, reduced_motion=False):
     """The start screen alone, warning with the figures, its buttons in order
-    and the first of them focused, and the program's icon. A page that cannot
-    run the program (runs=False) cannot ask it for its gentle view."""
-    gentle = gentle_figure if runs else ''
+    and the first of them focused, and the program's icon."""
+    gentle = gentle_figure
     expect(shown(b, 'start') and not shown(b, 'picture') and not shown(b, 'ended'),
            'the start screen is not the only thing shown')
     words = ' '.join(b.evaluate("document.getElementById('start').innerText").split())
@@ -98,9 +97,7 @@ def start_screen_is_up(b, reduced_motion=False, runs=True):
 
 
 def open_page(b, before_load=None, url=None):
-    """The page, once it knows which views it offers."""
     b.open(url or page_url, before_load)
-    b.wait_for("'ready' in document.body.dataset", 5)
 
 
 def centre(b, selector):
@@ -439,7 +436,8 @@ Object.defineProperty(window, 'MorventilProgram', { configurable: true,
 
 def case_reduced_motion(b):
     """prefers-reduced-motion: the gentle view comes first and has the focus,
-    the page says why, and Enter runs it; the full effect is the next button."""
+    the page says why, and Enter runs it, dim at its start as only the gentle
+    view is; the full effect is the next button."""
     b.send('Emulation.setEmulatedMedia', features=[dict(name='prefers-reduced-motion', value='reduce')])
     open_page(b, before_load=WATCH_VIEW)
     start_screen_is_up(b, reduced_motion=True)
@@ -449,7 +447,14 @@ def case_reduced_motion(b):
     expect(focused(b) == 'start-full', 'Tab from the gentle button does not reach Start')
     press_tab(b, 8)
     start_run(b)
-    wait_for_picture(b)
+    # The gentle view starts from black and brightens by at most 0.6 of full
+    # light a second, so its first picture is dim where the full effect's
+    # has components at 255: a component of 200 takes it almost a second.
+    b.wait_for("!document.getElementById('picture').hidden", 10)
+    shot = b.screenshot()
+    brightest = max(rgb(shot)[0])
+    expect(brightest < 200, 'the run does not show the gentle view: a component of %d at its start'
+           ' (kept as %s)' % (brightest, keep(shot, 'gentle-start')))
     b.press_letter('k')
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'no exit code 0')
     expect(b.evaluate("window.viewsAsked") == [1], 'the program was asked for the views %r, not the gentle'
@@ -469,7 +474,7 @@ def case_no_webassembly(b):
                        ('refusing', 'WebAssembly.instantiate = () => Promise.reject(new Error("refused"));'
                                     ' WebAssembly.Module = function () { throw new Error("refused"); };')):
         open_page(b, before_load=hook + watch)
-        start_screen_is_up(b, runs=False)
+        start_screen_is_up(b)
         start_run(b)
         b.wait_for("!document.getElementById('ended').hidden", 5)
         lines = [l for l in b.evaluate("document.getElementById('screen').innerText").split('\n') if l.strip()]
@@ -480,7 +485,7 @@ def case_no_webassembly(b):
         expect(not b.evaluate("!!window.pictureShown") and not shown(b, 'picture'), name + ': the picture was shown')
         b.press_letter('k')
         b.wait_for("!document.getElementById('start').hidden", 5)
-        start_screen_is_up(b, runs=False)
+        start_screen_is_up(b)
 
 
 def case_no_script(b):
