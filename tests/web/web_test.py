@@ -437,7 +437,8 @@ Object.defineProperty(window, 'MorventilProgram', { configurable: true,
 def case_reduced_motion(b):
     """prefers-reduced-motion: the gentle view comes first and has the focus,
     the page says why, and Enter runs it, dim at its start as only the gentle
-    view is; the full effect is the next button."""
+    view is, and a press on the text screen runs it again; the full effect is
+    the next button."""
     b.send('Emulation.setEmulatedMedia', features=[dict(name='prefers-reduced-motion', value='reduce')])
     open_page(b, before_load=WATCH_VIEW)
     start_screen_is_up(b, reduced_motion=True)
@@ -461,6 +462,12 @@ def case_reduced_motion(b):
            ' one' % b.evaluate("window.viewsAsked"))
     expect(again_line(b) == 'Press any key to run the gentle view again', 'the text screen says %r'
            % again_line(b))
+    b.press_letter('n')
+    wait_for_picture(b)
+    b.press_letter('k')
+    wait_for_end(b)
+    expect(b.evaluate("window.viewsAsked") == [1, 1], 'the press on the text screen ran the views %r'
+           % b.evaluate("window.viewsAsked"))
 
 
 def case_no_webassembly(b):
