@@ -148,8 +148,8 @@ void Take(const SDL_Event& event) {
         if (!event.key.repeat) SwitchFullScreen();
         return;
     }
-    if (key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL)) {
-        PressCtrlBreak();  // Ctrl+Break
+    if (Host::WindowSystem::IsCtrlBreak(key)) {
+        PressCtrlBreak();
         return;
     }
     if (!IsKeystroke(key)) return;
