@@ -4,7 +4,6 @@
 // division fault and the stack overflow, and the process exit. The keyboard
 // buffer, fed by the window, is the emulated PC's
 // (platform/emulated/machine_emulated.cpp).
-#include <SDL.h>
 #include <io.h>
 #include <string.h>
 #include <windows.h>
@@ -113,10 +112,11 @@ void WriteTextLine(const char* text, uint8_t length) {
     }
     // Started from Explorer there is no console: where no picture was shown
     // either (no display), the line is shown in a message box, as the text
-    // screen would have shown it.
+    // screen would have shown it. Windows's own box: SDL's needs the video
+    // it could not start.
     if (!Win::Console::WriteLine(line, length + 2u) && !Emulated::Target::Present()) {
         line[length] = 0;
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Morventil", line, nullptr);
+        MessageBoxA(nullptr, line, "Morventil", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     }
 }
 

@@ -11,6 +11,8 @@
 # picture    the 4:3 picture between black bars on a wide screen
 # faults     a division fault and a stack overflow: their line, 200 and 202
 # nodisplay  no X display: the message line on the console and 1
+# box        no display and no console (started as from Explorer): the
+#            message line in a message box, then 1
 # Waits are bounded generously: Wine takes about 2 s to end a process.
 case=$1
 exe=$2
@@ -165,6 +167,26 @@ nodisplay)
     [[ $(text "$WORK/stderr") == "VGA Monitor and Graphics Card Required" ]] ||
         fail "console shows '$(text "$WORK/stderr")'"
     [[ -s $WORK/stdout ]] && fail "wrote to standard output: $(text "$WORK/stdout")"
+    ;;
+box)
+    # Wine's start gives the program no standard handles, as Explorer gives
+    # none; SDL_VIDEODRIVER=dummy is a display no person sees.
+    start_x 1024x768x24
+    SDL_VIDEODRIVER=dummy setsid "$wine_sh" start /wait /unix "$exe" >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    for ((i = 0; i < 100; i++)); do
+        id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
+        still_running || { wait "$PROGRAM_PID"; fail "it ended (status $?) with no message box"; }
+        sleep 0.1
+    done
+    [[ -n $id ]] || fail "no message box within 10 s"
+    # The box is small, the line in it: no picture, no full-screen window.
+    geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/ *Geometry: *//p')
+    ((${geometry%x*} < 1024)) || fail "the message box is $geometry"
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool mousemove 512 384
+    xdotool key Return
+    wait_program
+    [[ $STATUS == 1 ]] || fail "exit status $STATUS after the message box, expected 1"
     ;;
 *)
     fail "no case '$case'"
