@@ -7,7 +7,7 @@
 # close      Alt+F4 closes the window: 255, silently
 # interrupt  the console's Ctrl-C (SIGINT, which Wine hands on to a
 #            program on a console): 255, silently
-# fullscreen F11 to a window and back to full screen
+# fullscreen F11 and Alt+Enter to a window and back to full screen
 # picture    the 4:3 picture between black bars on a wide screen
 # faults     a division fault and a stack overflow: their line, 200 and 202
 # nodisplay  no X display: the message line on the console and 1
@@ -129,6 +129,10 @@ fullscreen)
     # The window's start size: the largest multiple of 320 x 240 in 80 %.
     wait_size 960x720
     xdotool key F11
+    wait_size 1280x1024
+    xdotool key alt+Return
+    wait_size 960x720
+    xdotool key alt+Return
     wait_size 1280x1024
     xdotool key a
     wait_program
