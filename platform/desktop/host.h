@@ -19,6 +19,9 @@ struct Binding {
     Screen Shows = Screen::FullScreen;
     unsigned long Window = 0;  // Screen::Foreign: the X window's id
     bool Keys = true;          // the window's keys reach the keyboard buffer
+    // Any key, click or move of the mouse ends the run with EndedFromOutside
+    // (a Windows screensaver's way).
+    bool InputEnds = false;
     // SIGINT, SIGTERM, closing the window and losing the display end the run
     // with this status: the operating system's Ctrl-C gives 255.
     uint8_t EndedFromOutside = 255;

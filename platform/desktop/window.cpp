@@ -3,6 +3,7 @@
 // is the program's own (full screen, or a window at the press of Alt+Enter or
 // F11) or an X window it was given (Host::Bind).
 #include <SDL.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -140,8 +141,29 @@ bool SwitchesFullScreen(const SDL_Keysym& key) {
     return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
 }
 
+// The mouse moved by more than a hand resting on it does, from where it
+// first stood, or a key or a button was pressed.
+bool Ends(const SDL_Event& event) {
+    static bool placed = false;
+    static int32_t x = 0, y = 0;
+    switch (event.type) {
+        case SDL_KEYDOWN: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEWHEEL:
+            return true;
+        case SDL_MOUSEMOTION:
+            if (!placed) {
+                placed = true;
+                x = event.motion.x;
+                y = event.motion.y;
+            }
+            return std::abs(event.motion.x - x) + std::abs(event.motion.y - y) > 4;
+        default:
+            return false;
+    }
+}
+
 void Take(const SDL_Event& event) {
     if (event.type == SDL_QUIT) EndFromOutside();
+    if (Host::Bound().InputEnds && Ends(event)) EndFromOutside();
     if (event.type != SDL_KEYDOWN || !Host::Bound().Keys) return;
     const SDL_Keysym& key = event.key.keysym;
     if (SwitchesFullScreen(key)) {

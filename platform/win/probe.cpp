@@ -3,6 +3,8 @@
 // sees (a service's) or where no window can be made.
 #include "platform/desktop/probe.h"
 
+#include "platform/desktop/host.h"
+
 #include <SDL.h>
 #include <windows.h>
 
@@ -34,6 +36,9 @@ bool Unseen(const char* driver) {
 DisplayFound StartVideo() {
     DisplayFound found;
     if (!SeenWindowStation()) return found;
+    // A window given by its handle (the screensaver's preview) must be there.
+    const Binding& binding = Bound();
+    if (binding.Shows == Screen::Foreign && !IsWindow(reinterpret_cast<HWND>(binding.Window))) return found;
     // The run's own handlers stay in charge of the console's Ctrl-C.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(0) != 0) return found;

@@ -8,6 +8,7 @@
 #include <string.h>
 #include <windows.h>
 
+#include "platform/desktop/host.h"
 #include "platform/desktop/routes.h"
 
 namespace Host {
@@ -16,7 +17,12 @@ namespace WindowSystem {
 
 void Watch() {}
 
-bool WindowGone(SDL_Window*) { return false; }
+// A window given by its handle (the screensaver's preview) goes when its
+// owner destroys it; the program's own go only with the program.
+bool WindowGone(SDL_Window*) {
+    const Binding& binding = Bound();
+    return binding.Shows == Screen::Foreign && !IsWindow(reinterpret_cast<HWND>(binding.Window));
+}
 
 // Ctrl+Pause. Windows makes it VK_CANCEL on the Break key's scan code 46h,
 // which SDL names Scroll Lock (as a PC BIOS, which takes Ctrl with scan
