@@ -41,6 +41,10 @@ DisplayFound StartVideo() {
     if (binding.Shows == Screen::Foreign && !IsWindow(reinterpret_cast<HWND>(binding.Window))) return found;
     // The run's own handlers stay in charge of the console's Ctrl-C.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The window in the display's own pixels: with display scaling above
+    // 100 % Windows would otherwise enlarge a program that does not say it
+    // knows of it, and blur the picture the scaler made crisp.
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
     if (SDL_Init(0) != 0) return found;
     // SDL_VIDEODRIVER, where set, names the drivers; else SDL's windows one.
     if (SDL_VideoInit(nullptr) == 0 && !Unseen(SDL_GetCurrentVideoDriver())) {
