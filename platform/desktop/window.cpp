@@ -59,7 +59,7 @@ SDL_Rect StartPlace(const SDL_DisplayMode& desktop) {
 SDL_Window* MakeWindow() {
     const Host::Binding& binding = Host::Bound();
     if (binding.Shows == Host::Screen::Foreign || binding.Shows == Host::Screen::Root) {
-        const unsigned long id = binding.Shows == Host::Screen::Root ? XRoot : binding.Window;
+        const uintptr_t id = binding.Shows == Host::Screen::Root ? XRoot : binding.Window;
         SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
         // SDL listens to no events of a window it did not make; its size
         // changes are what the picture follows.

@@ -11,6 +11,7 @@
 // after a colon or as the next argument. /c, the settings, and no option at
 // all (Explorer's "Configure", and a double-click) say in a message box that
 // there is nothing to set. A bad command line gets a message box and exit 2.
+#include <stdint.h>
 #include <stdlib.h>
 #include <windows.h>
 
@@ -22,13 +23,15 @@ namespace {
 
 constexpr int UsageStatus = 2;
 
-// A window handle as Windows writes it on a saver's command line: decimal.
-bool ParseHandle(const char* text, unsigned long* handle) {
+// A window handle as Windows writes it on a saver's command line: decimal,
+// of the handle's 32 bits (which is all of it a 64-bit Windows uses: the
+// rest is their sign).
+bool ParseHandle(const char* text, uintptr_t* handle) {
     if (text == nullptr || *text < '0' || *text > '9') return false;
     char* end = nullptr;
     const unsigned long long value = strtoull(text, &end, 10);
-    if (*end != 0 || value == 0) return false;
-    *handle = static_cast<unsigned long>(value);
+    if (*end != 0 || value == 0 || value > UINT32_MAX) return false;
+    *handle = static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(static_cast<uint32_t>(value))));
     return true;
 }
 
