@@ -23,7 +23,11 @@ fi
 work=$cache/sdl2-src
 rm -rf "$work"
 mkdir -p "$work/lists/partial" "$work/sources.d"
-mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
+# The machine's own Debian mirror, from its sources in either form (a fresh
+# debootstrap writes the one-line form); deb.debian.org where none is named.
+mirror=$({ sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/*.sources
+           sed -n 's/^deb \(\[[^]]*\] \)\{0,1\}\([^ ]*\) .*/\2/p' /etc/apt/sources.list
+         } 2>/dev/null | grep -v -e security -e snapshot | head -1 || true)
 cat >"$work/sources.d/trixie-src.sources" <<SOURCES
 Types: deb-src
 URIs: ${mirror:-http://deb.debian.org/debian}
