@@ -8,6 +8,7 @@
 # against the one below before anything is built. SDL 2.30 or later is
 # needed: earlier ones report Ctrl+Break on Windows as another key.
 set -euo pipefail
+trap 'echo "sdl2.sh: failed at line $LINENO: $BASH_COMMAND" >&2' ERR
 
 version=2.32.4+dfsg-1
 dsc_sha256=b2259e51d2953963d4f81e4b9028d85ffa646d2ac2a657ae19cefc3589d961e7
