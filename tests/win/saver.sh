@@ -4,7 +4,9 @@
 #              of 40 ends it with 0, and so does a key
 #   /p HWND    the picture in the window given (morventil-preview's); when
 #              that window is destroyed the saver ends with 0
-#   /c         a message box (no settings), then 0; a bad option: 2
+#   /p HWND    of no window: the program's message line and 1
+#   /c         a message box (no settings), then 0; a bad option, or /p
+#              without a handle: a message box, then 2
 #   saver.sh morventil.scr morventil-preview.exe
 scr=$1
 preview=$2
@@ -68,8 +70,16 @@ PREVIEW_PID=
 wait_program
 [[ $STATUS == 0 ]] || fail "/p: exit status $STATUS once the window went, expected 0"
 
-# /c: the message box, then 0; a bad option: its box, then 2.
-for row in "/c:0" "/x:2"; do
+# A handle that names no window: the program's message line and 1.
+status=0
+timeout 60 "$WORK/scr" /p 12345678 >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+[[ $status == 1 ]] || fail "/p with no such window: exit status $status, expected 1"
+[[ $(tr -d '\r' <"$WORK/stderr") == "VGA Monitor and Graphics Card Required" ]] ||
+    fail "/p with no such window: the console shows '$(cat "$WORK/stderr")'"
+
+# /c: the message box, then 0; a bad option, or /p without its handle: a
+# box, then 2.
+for row in "/c:0" "/x:2" "/p:2"; do
     option=${row%:*} expected=${row#*:}
     setsid "$WORK/scr" "$option" >"$WORK/stdout" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
