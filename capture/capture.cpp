@@ -33,6 +33,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
+#include "platform/emulated/gentle.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/scaler.h"
 #include "capture/frame_pipeline.h"
@@ -50,7 +51,7 @@ constexpr const char* AnimationName = "morventil.webp";
 
 constexpr const char* Usage =
     "Usage: morventil-capture --time HH:MM:SS.hh [--sweeps N] [--log FILE] [--png FILE]\n"
-    "                         [--frames DIR --seconds S]\n"
+    "                         [--frames DIR --seconds S] [--gentle]\n"
     "Runs Morventil from start-up to shutdown on the emulated VGA, with no window,\n"
     "and writes what its colour table received and what its screen showed.\n"
     "\n"
@@ -63,6 +64,9 @@ constexpr const char* Usage =
     "                      (640x480, the picture at 4:3) and DIR/morventil.webp\n"
     "  --seconds S         with --frames: the first S seconds of emulated time\n"
     "                      (above 0, at most 600); a key from --sweeps may end it sooner\n"
+    "  --gentle            the gentle view: a slower machine, and shown colours that\n"
+    "                      change at a limited pace (at most 3 flashes a second);\n"
+    "                      the frames show it, the log and --png the colour table\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -84,6 +88,7 @@ struct Settings {
     std::string PngPath;
     std::string FramesDir;
     double Seconds = 0;
+    bool Gentle = false;
     bool Help = false, Version = false;
 };
 
@@ -378,7 +383,7 @@ bool PrepareFrames(std::string& error) {
 
 int main(int argc, char** argv) {
     Host::OpenStandardDescriptors();
-    const std::array<Tools::Option, 8> options = {{
+    const std::array<Tools::Option, 9> options = {{
         {"--time", "HH:MM:SS.hh", true,
          [](std::string_view v) {
              const auto time = Tools::ParseTimeOfDay(v);
@@ -401,6 +406,7 @@ int main(int argc, char** argv) {
              if (seconds) Chosen.Seconds = *seconds;
              return seconds.has_value();
          }},
+        {"--gentle", "", false, [](std::string_view) { return Chosen.Gentle = true; }},
         {"--help", "", false, [](std::string_view) { return Chosen.Help = true; }, true},
         {"--version", "", false, [](std::string_view) { return Chosen.Version = true; }, true},
     }};
@@ -464,6 +470,7 @@ int main(int argc, char** argv) {
         Emulated::TheVga().OnFrame = WriteFrame;
     }
 
+    Emulated::ShowGently(Chosen.Gentle);
     Emulated::Script script;
     script.Time = Chosen.Time;
     // The poll runs once after each sweep, so the keystroke that arrives just

@@ -29,8 +29,8 @@ DOS PC with a VGA adapter: a tunnel of 21 nested frames and three lines of
 text, animated by rewriting the colour table in random sweeps, as fast as
 the palette writes go, on an emulated VGA whose beam scans the screen as the
 card did. Any key ends it. The package also holds the capture tool, which
-writes what the screen showed as pictures, and the DOS program itself where
-it was built, to run in DOSBox.
+writes what the screen showed as pictures, and the DOS program itself, to
+run in DOSBox.
 
 WARNING: the picture flashes ${MORVENTIL_FLASH_FIGURE}.
 That is far above the limit of 3 flashes a second that WCAG 2.3.1 sets to

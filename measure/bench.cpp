@@ -49,10 +49,8 @@
 #include "platform/desktop/presenter.h"
 #include "platform/unix/x11_image.h"
 #include "platform/runtime.h"
-#include "app/morventil.h"
-#include "scene/bars.h"
-#include "scene/title.h"
 #include "measure/process_cpu.h"
+#include "replay/replay.h"
 
 namespace {
 
@@ -62,12 +60,7 @@ void StartScene(uint32_t portWriteDots, const Emulated::Script& script = {}) {
     ReadyGraphics();
     Emulated::TheVga().SetMode(0x03);
     GeneratorState = 0;
-    InstallVgaDriver();
-    RegisterVgaDriver();
-    StartGraphics();
-    DrawBars();
-    DrawTitle();
-    RevealPalette();
+    Replay::StartScene();
     Red = Green = Blue = 2000;
     Emulated::TheVga().PortWriteDots = portWriteDots;
 }
@@ -247,7 +240,7 @@ void ServerFloor(benchmark::State& state) {
     XMapWindow(x, window);
     GC gc = XCreateGC(x, window, 0, nullptr);
     Host::X11::SharedImage image;
-    if (!fill && !image.Create(x, DefaultVisual(x, screen), width, height)) {
+    if (!fill && !image.Create(x, DefaultVisual(x, screen), DefaultDepth(x, screen), width, height)) {
         state.SkipWithError("no MIT-SHM");
     } else {
         if (!fill) std::fill(image.Pixels(), image.Pixels() + static_cast<size_t>(width) * height, 0xFF336699u);

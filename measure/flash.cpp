@@ -4,7 +4,7 @@
 // capture tool does, from a given time of day, for some seconds of emulated
 // time, and prints the figures on standard output.
 //
-//   morventil-flash --time HH:MM:SS.hh [--seconds S]
+//   morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]
 //
 // Exit status: the program's own exit code (0); 2 for a bad command line;
 // 3 when the figures cannot be written.
@@ -12,13 +12,17 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
+#include "platform/emulated/gentle.h"
 #include "platform/desktop/descriptors.h"
 #include "measure/flash_meter.h"
 #include "capture/options.h"
@@ -31,7 +35,7 @@ constexpr int OutputStatus = 3;
 constexpr double MostSeconds = 600;
 
 constexpr const char* Usage =
-    "Usage: morventil-flash --time HH:MM:SS.hh [--seconds S]\n"
+    "Usage: morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]\n"
     "Runs Morventil on the emulated VGA with no window, from the time of day given,\n"
     "and measures how its picture flashes, frame by frame as the beam drew it, by\n"
     "the definitions of WCAG 2.2 (success criterion 2.3.1): general flashes (pairs\n"
@@ -41,6 +45,8 @@ constexpr const char* Usage =
     "\n"
     "  --time HH:MM:SS.hh  the time of day the animation seeds its generator from\n"
     "  --seconds S         seconds of emulated time to measure (default 10, at most 600)\n"
+    "  --gentle            measure the gentle view (a slower machine, shown colours\n"
+    "                      that change at a limited pace) instead of the full effect\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -51,9 +57,55 @@ constexpr const char* Usage =
 Machine::TimeOfDay Time{};
 std::string TimeText;
 double Seconds = 10;
-bool Help = false, Version = false;
+bool Help = false, Version = false, Gentle = false;
 
 Tools::FlashMeter* Meter = nullptr;
+
+// How much the picture moves: one frame a second is kept, and each is
+// compared with the one DriftSeconds before it: the mean distance of the
+// pixels' colours (8-bit sRGB, 0 to 441), pixels black in both left out (the
+// title's letters). The picture animates visibly while the least of these is
+// well above what an eye tells apart (a few units).
+constexpr int DriftSeconds = 10;
+std::vector<std::vector<uint32_t>> Kept;  // one frame a second, oldest first
+std::vector<double> Drifts;
+// Frames that differ from the frame before, of those after the picture
+// first appeared (the frames before it are the same black).
+uint64_t FramesMoved = 0, FramesSincePicture = 0;
+std::vector<uint32_t> LastFrame;
+
+double Distance(const uint32_t* a, const uint32_t* b) {
+    double sum = 0;
+    int count = 0;
+    for (int p = 0; p < Emulated::Vga::FramePixels; ++p) {
+        const uint32_t x = a[p] & 0xFFFFFF, y = b[p] & 0xFFFFFF;
+        if (x == 0 && y == 0) continue;
+        const double dr = static_cast<int>(x >> 16) - static_cast<int>(y >> 16);
+        const double dg = static_cast<int>(x >> 8 & 255) - static_cast<int>(y >> 8 & 255);
+        const double db = static_cast<int>(x & 255) - static_cast<int>(y & 255);
+        sum += std::sqrt(dr * dr + dg * dg + db * db);
+        ++count;
+    }
+    return count > 0 ? sum / count : 0;
+}
+
+void Follow(const uint32_t* frame) {
+    static uint64_t number = 0;
+    ++number;
+    if (!LastFrame.empty()) {
+        const bool moved = !std::equal(LastFrame.begin(), LastFrame.end(), frame);
+        if (moved || FramesMoved > 0) ++FramesSincePicture;
+        if (moved) ++FramesMoved;
+    }
+    LastFrame.assign(frame, frame + Emulated::Vga::FramePixels);
+    const uint64_t perSecond = static_cast<uint64_t>(Meter->WindowFrames());
+    if ((number - 1) % perSecond != 0) return;
+    Kept.emplace_back(frame, frame + Emulated::Vga::FramePixels);
+    if (Kept.size() > DriftSeconds) {
+        Drifts.push_back(Distance(Kept.front().data(), Kept.back().data()));
+        Kept.erase(Kept.begin());
+    }
+}
 Tools::Progress* Shown = nullptr;
 
 double EmulatedSeconds() { return static_cast<double>(Emulated::DotsToNs(Emulated::TheVga().Clock)) / 1e9; }
@@ -64,6 +116,7 @@ void Measure(const Emulated::Vga& vga, const uint32_t* frame) {
         if (Emulated::KeystrokesQueued() == 0) Emulated::PushKeystroke(0x1C0D);
         return;
     }
+    Follow(frame);
     Meter->Add(frame);
 }
 
@@ -78,6 +131,7 @@ void Report(uint8_t status) {
     const bool passes = figures.GeneralFlashes <= Tools::FlashMeter::Limit &&
                         figures.RedFlashes <= Tools::FlashMeter::Limit;
     printf("time: %s\n", TimeText.c_str());
+    printf("view: %s\n", Gentle ? "gentle" : "full");
     printf("frames: %llu (%g s at %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds,
            static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame);
     printf("general flashes: %d in the worst second\n", figures.GeneralFlashes);
@@ -85,6 +139,15 @@ void Report(uint8_t status) {
     printf("flashing area: %.1f %% of the picture flashes more than %d times in some second\n",
            100 * figures.FlashingShare, Tools::FlashMeter::Limit);
     printf("three flashes or below threshold: %s\n", passes ? "passes" : "fails");
+    if (FramesSincePicture > 0)
+        printf("frames that moved: %.1f %% of the frames since the picture appeared differ from the one before\n",
+               100.0 * static_cast<double>(FramesMoved) / static_cast<double>(FramesSincePicture));
+    if (!Drifts.empty()) {
+        std::vector<double> sorted = Drifts;
+        std::sort(sorted.begin(), sorted.end());
+        printf("colour change over %d s: median %.1f, least %.1f (mean distance of the pixels' 8-bit RGB, 0 to 441)\n",
+               DriftSeconds, sorted[sorted.size() / 2], sorted.front());
+    }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "morventil-flash: cannot write standard output: %s\n", strerror(errno));
         _exit(OutputStatus);
@@ -95,7 +158,7 @@ void Report(uint8_t status) {
 
 int main(int argc, char** argv) {
     Host::OpenStandardDescriptors();
-    const std::array<Tools::Option, 4> options = {{
+    const std::array<Tools::Option, 5> options = {{
         {"--time", "HH:MM:SS.hh", true,
          [](std::string_view v) {
              const auto time = Tools::ParseTimeOfDay(v);
@@ -109,6 +172,7 @@ int main(int argc, char** argv) {
              if (seconds) Seconds = *seconds;
              return seconds.has_value();
          }},
+        {"--gentle", "", false, [](std::string_view) { return Gentle = true; }},
         {"--help", "", false, [](std::string_view) { return Help = true; }, true},
         {"--version", "", false, [](std::string_view) { return Version = true; }, true},
     }};
@@ -124,6 +188,7 @@ int main(int argc, char** argv) {
     Meter = new Tools::FlashMeter(Emulated::Vga::Width, Emulated::VisibleLines,
                                   static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame);
     Shown = new Tools::Progress("morventil-flash");
+    Emulated::ShowGently(Gentle);
     Emulated::TheVga().OnFrame = Measure;
     Emulated::Script script;
     script.Time = Time;

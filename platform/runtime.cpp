@@ -11,17 +11,17 @@ void StartRunTime() {
     Machine::TakeOverHandlers();
 }
 
-uint16_t RandomBelow(uint16_t Bound) {
+uint16_t RandomBelow(uint16_t bound) {
     GeneratorState = GeneratorState * 134775813u + 1u;
-    if (Bound == 0) return 0;
-    return static_cast<uint16_t>(static_cast<uint16_t>(GeneratorState >> 16) % Bound);
+    if (bound == 0) return 0;
+    return static_cast<uint16_t>(static_cast<uint16_t>(GeneratorState >> 16) % bound);
 }
 
 void SeedFromClock() {
-    const Machine::TimeOfDay Now = Machine::ReadTimeOfDay();
-    GeneratorState = static_cast<uint32_t>(Now.Minutes) | static_cast<uint32_t>(Now.Hours) << 8 |
-                     static_cast<uint32_t>(Now.Hundredths) << 16 |
-                     static_cast<uint32_t>(Now.Seconds) << 24;
+    const Machine::TimeOfDay now = Machine::ReadTimeOfDay();
+    GeneratorState = static_cast<uint32_t>(now.Minutes) | static_cast<uint32_t>(now.Hours) << 8 |
+                     static_cast<uint32_t>(now.Hundredths) << 16 |
+                     static_cast<uint32_t>(now.Seconds) << 24;
 }
 
 bool KeyWaiting() { return Machine::KeystrokeWaiting(); }
@@ -38,13 +38,13 @@ void BreakCheck() {
 }
 }  // namespace
 
-void WriteConsoleLine(const String& Text) {
-    Machine::WriteTextLine(Text.Text, Text.Length);
+void WriteConsoleLine(const String& text) {
+    Machine::WriteTextLine(text.Text, text.Length);
     BreakCheck();
 }
 
-void HaltProgram(uint16_t Code) {
+void HaltProgram(uint16_t code) {
     BreakCheck();
     Machine::RestoreHandlers();
-    Machine::ExitProcess(static_cast<uint8_t>(Code & 0xFF));
+    Machine::ExitProcess(static_cast<uint8_t>(code & 0xFF));
 }

@@ -18,8 +18,8 @@ extern volatile bool BreakPending;
 void StartRunTime();
 
 // GeneratorState := GeneratorState * 134775813 + 1 (mod 2^32), also when
-// Bound is 0; returns the new state's upper 16 bits mod Bound, 0 for Bound 0.
-uint16_t RandomBelow(uint16_t Bound);
+// bound is 0; returns the new state's upper 16 bits mod bound, 0 for bound 0.
+uint16_t RandomBelow(uint16_t bound);
 
 // GeneratorState from the time of day: bits 0-7 minutes, 8-15 hours,
 // 16-23 hundredths, 24-31 seconds.
@@ -28,10 +28,10 @@ void SeedFromClock();
 // True when a keystroke waits in the keyboard queue; leaves it there.
 bool KeyWaiting();
 
-// Text, a carriage return and a line feed at the text cursor; then the break
-// check. Cannot fail.
-void WriteConsoleLine(const String& Text);
+// The text, a carriage return and a line feed at the text cursor; then the
+// break check. Cannot fail.
+void WriteConsoleLine(const String& text);
 
-// Ends the run: the break check, the handlers restored, exit status Code mod
+// Ends the run: the break check, the handlers restored, exit status code mod
 // 256. Writes nothing else and leaves the display mode as it is.
-[[noreturn]] void HaltProgram(uint16_t Code);
+[[noreturn]] void HaltProgram(uint16_t code);

@@ -13,7 +13,7 @@ package=(dpkg-dev file)
 testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          xvfb xauth xdotool x11-utils imagemagick dosbox
          desktop-file-utils appstream groff-base lintian openbox
-         xscreensaver procps
+         xscreensaver procps clang-format-14
          emscripten node-acorn chromium python3-websocket
          libgl1-mesa-dri
          g++-mingw-w64-x86-64 wine64)

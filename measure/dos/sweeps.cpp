@@ -6,14 +6,10 @@
 // as the program is; measure/dos-sweep-rate.sh compares the two.
 #include <stdint.h>
 
-#include "app/morventil.h"
-#include "palette/animate.h"
-#include "palette/sweeps.h"
 #include "platform/dos/com.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
-#include "scene/bars.h"
-#include "scene/title.h"
+#include "replay/replay.h"
 #include "tests/dos/dosio.h"
 
 using namespace RealMode;
@@ -32,14 +28,8 @@ void ComMain() {
     DosIo::FirstArgument(name, sizeof name);
     StartRunTime();
     ReadyGraphics();
-    InstallVgaDriver();
-    RegisterVgaDriver();
-    StartGraphics();
-    DrawBars();
-    DrawTitle();
-    RevealPalette();
-    Red = Green = Blue = 2000;
-    SeedFromClock();
+    Replay::StartScene();
+    Replay::StartSweeps();
     // Start on a tick's edge.
     const uint16_t before = Now();
     while (Now() == before) {
@@ -47,9 +37,7 @@ void ComMain() {
     const uint16_t start = Now();
     uint32_t sweeps = 0;
     while (static_cast<uint16_t>(Now() - start) < Ticks) {
-        SweepUp = 1 + RandomBelow(25) < 10;
-        StepUp = 1 + RandomBelow(25) > 15;
-        SweepPalette(SweepUp, StepUp, static_cast<uint8_t>(1 + RandomBelow(3)));
+        Replay::Sweep();
         if (KeyWaiting()) break;
         ++sweeps;
     }

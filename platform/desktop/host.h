@@ -25,6 +25,8 @@ struct Binding {
     // SIGINT, SIGTERM, closing the window and losing the display end the run
     // with this status: the operating system's Ctrl-C gives 255.
     uint8_t EndedFromOutside = 255;
+    // The name the host's own messages begin with.
+    const char* Program = "morventil";
 };
 
 // Chosen once, first thing in main, before the run starts.

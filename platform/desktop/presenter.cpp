@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <iterator>
+
 #include "platform/desktop/routes.h"
 #include "platform/desktop/window_system.h"
 
@@ -30,16 +32,6 @@ Route Named() {
 // The way that costs least on this window's display at this size.
 Route Cheapest(SDL_Window* window, int width, int height) { return WindowSystem::Cheapest(window, width, height); }
 
-// Where a way cannot be had, the one to try next.
-Route Fallback(Route route) {
-    switch (route) {
-        case Route::Server: return Route::Picture;
-        case Route::Picture: return Route::Surface;
-        case Route::Renderer: return Route::Surface;
-        default: return Route::Unattached;
-    }
-}
-
 }  // namespace
 
 const char* Presenter::Name(Route route) {
@@ -59,16 +51,24 @@ Presenter::~Presenter() { Attach(nullptr); }
 bool Presenter::Open(Route route) {
     Way.reset();
     Taken = Route::Unattached;
-    for (; route != Route::Unattached; route = Fallback(route)) {
+    // The way wanted, then the others in AllRoutes' order: the X routes
+    // stand in for each other (each converts for windows the other cannot
+    // draw), then SDL's surface, and last its renderer.
+    const Route wanted = route;
+    for (size_t next = 0;;) {
         switch (route) {
             case Route::Server: Way = Routes::Server(Window); break;
             case Route::Picture: Way = Routes::Picture(Window); break;
             case Route::Surface: Way = Routes::Surface(Window); break;
-            // Asked for by name, even a software rasteriser will do.
-            case Route::Renderer: Way = Routes::Renderer(Window, !Chosen); break;
+            // Asked for by name, or as the last way left, even a software
+            // rasteriser will do.
+            case Route::Renderer: Way = Routes::Renderer(Window, !Chosen || route != wanted); break;
             default: break;
         }
         if (Way != nullptr) break;
+        while (next < std::size(AllRoutes) && AllRoutes[next] == wanted) ++next;
+        if (next == std::size(AllRoutes)) break;
+        route = AllRoutes[next++];
     }
     if (Way == nullptr) return false;
     Taken = route;

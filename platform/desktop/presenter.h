@@ -10,7 +10,9 @@
 //   its processor, this process scales the picture to its full size into
 //   shared memory and the server only copies it (Picture); where the picture
 //   is a whole multiple of 320 wide and large, the server's one nearest pass
-//   costs less than copying, and it scales (Server);
+//   costs less than copying, and it scales (Server); a window of 15 or 16
+//   bits has SDL convert the picture (Surface), one of 30 this process
+//   (Picture);
 // - elsewhere (Wayland, KMSDRM) SDL's renderer on a graphics card
 //   (Renderer), else this process scales onto SDL's window surface (Surface).
 // The environment variable MORVENTIL_PRESENTER (server, picture, surface,
@@ -55,9 +57,11 @@ public:
     // The window to show on (null: none, releasing what the last one held).
     // Unattached: the way that costs least there, chosen again when the
     // window's size changes; another route: that one, where it can be had.
-    // Where a route cannot be had the next one down is taken (Server,
-    // Picture, Surface; Renderer, Surface). False when the window can be
-    // drawn on no way at all.
+    // Where a route cannot be had the others are tried in the order Server,
+    // Picture, Surface, Renderer: Server converts for a window of any depth
+    // of red, green and blue bits (RENDER), Picture for those of 32-bit
+    // pixels (24 and 30 bits), Surface for those SDL knows (15 to 32
+    // bits). False when the window can be drawn on no way at all.
     bool Attach(SDL_Window* window, Route wanted = Route::Unattached);
     Route Using() const { return Taken; }
 

@@ -9,6 +9,7 @@ struct DisplayFound {
     bool X11 = false;            // the display is an X server
     bool WindowManager = false;  // a window manager places full-screen windows
     unsigned long Root = 0;      // X: the screen's root window
+    bool WindowMissing = false;  // the X server answers, but the window given is not there
 };
 
 // Tries the drivers SDL_VIDEODRIVER names, where it is set, else those of a
@@ -16,8 +17,10 @@ struct DisplayFound {
 // KMSDRM); for a window given by its X id (Host::Bound), x11 alone. Drivers
 // that draw nowhere a person can see (offscreen, dummy) count as none, and
 // so does an X server that does not answer within about 2 seconds, or where
-// the window given is not there. SIGINT and SIGTERM stay the run's. Called
-// once; without a display SDL is shut down again.
+// the window given is not there (WindowMissing), or whose pixels the
+// presenter cannot draw (an 8-bit colormap's), or that goes away while it is
+// asked (nothing of Xlib's is printed). SIGINT and SIGTERM stay the run's.
+// Called once; without a display SDL is shut down again.
 DisplayFound StartVideo();
 
 }  // namespace Host

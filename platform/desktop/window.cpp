@@ -3,6 +3,7 @@
 // is the program's own (full screen, or a window at the press of Alt+Enter or
 // F11) or an X window it was given (Host::Bind).
 #include <SDL.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include "platform/desktop/frames.h"
 #include "platform/desktop/host.h"
 #include "platform/desktop/probe.h"
+#include "platform/desktop/window_icon.h"
 #include "platform/desktop/presenter.h"
 #include "platform/desktop/window_system.h"
 #include "platform/runtime.h"
@@ -83,6 +85,7 @@ SDL_Window* MakeWindow() {
     SDL_Window* window = SDL_CreateWindow("Morventil", place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) return nullptr;
     SDL_SetWindowMinimumSize(window, 320, 240);
+    Host::ShowWindowIcon(window);
     if (FullScreenNow) SDL_ShowCursor(SDL_DISABLE);
     return window;
 }
@@ -191,6 +194,13 @@ void PumpEvents() {
 bool Present() {
     if (DisplayProbe != Probe::NotAsked) return DisplayProbe == Probe::Present;
     const Host::DisplayFound found = Host::StartVideo();
+    // A window named by its id that is not there is a mistake in the command
+    // line, not a missing display: said as such.
+    if (found.WindowMissing) {
+        fprintf(stderr, "%s: no window 0x%llx\n", Host::Bound().Program,
+                static_cast<unsigned long long>(Host::Bound().Window));
+        HaltProgram(1);
+    }
     DisplayProbe = found.Present ? Probe::Present : Probe::Absent;
     Managed = found.WindowManager;
     XRoot = found.Root;
@@ -208,8 +218,10 @@ void Open() {
     // Graphics cannot start without the window: the run ends with 1, as any
     // failure to start them does.
     if (TheWindow == nullptr) HaltProgram(1);
-    // Black until the beam completes its first frame.
-    ThePresenter.Attach(TheWindow);
+    // Black until the beam completes its first frame. A window that no way
+    // can draw on (the probe found its visual drawable, the server then
+    // refused every way) would stay black for ever: graphics did not start.
+    if (!ThePresenter.Attach(TheWindow)) HaltProgram(1);
     ThePresenter.Present(nullptr);
     Host::ShowOn(TheWindow, &ThePresenter);
 }

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "platform/emulated/gentle.h"
+
 namespace Emulated {
 
 namespace {
@@ -128,6 +130,10 @@ void Vga::WriteColourEntry(int16_t index, int16_t red, int16_t green, int16_t bl
     ShowEntry(static_cast<uint8_t>(index));
 }
 
+const uint32_t* Vga::CompletedFrame() const { return Gentle != nullptr ? Gentle->Frame() : Frames[Shown]; }
+
+const uint64_t* Vga::LinesChanged() const { return Gentle != nullptr ? Gentle->LinesChanged() : LineChanged; }
+
 void Vga::ScanLines() {
     // Lines whose start the beam has passed, drawn with the state as it
     // stands; the caller changes the state only afterwards.
@@ -137,7 +143,8 @@ void Vga::ScanLines() {
             if (BeamLine == VisibleLines - 1) {
                 Shown = 1 - Shown;
                 ++Completed;
-                if (OnFrame != nullptr) OnFrame(*this, Frames[Shown]);
+                if (Gentle != nullptr) Gentle->Take(Frames[Shown], Completed);
+                if (OnFrame != nullptr) OnFrame(*this, CompletedFrame());
             }
         } else if (BeamLine == LinesPerFrame - 1) {
             FrameOrigin += DotsPerFrame;

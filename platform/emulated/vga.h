@@ -36,6 +36,8 @@ constexpr uint32_t PortWriteDotsOf1991 = 252;
 constexpr uint64_t DotsToNs(uint64_t dots) { return dots * 1000000 / (DotsPerSecond / 1000); }
 constexpr uint64_t NsToDots(uint64_t ns) { return ns * (DotsPerSecond / 1000) / 1000000; }
 
+class Softener;
+
 struct Rgb6 {
     uint8_t Red, Green, Blue;  // 6-bit components, 0..63
 };
@@ -68,6 +70,9 @@ struct Vga {
     uint32_t PortWriteDots = PortWriteDotsOf1991;
     // Called for every frame the beam completes, with the frame's pixels.
     void (*OnFrame)(const Vga& vga, const uint32_t* frame) = nullptr;
+    // The gentle view (gentle.h): when set, every frame the beam completes
+    // passes through it, and the frames handed out are the ones it shows.
+    Softener* Gentle = nullptr;
 
     Vga();
 
@@ -100,13 +105,13 @@ struct Vga {
 
     // The last frame the beam completed: 400 lines of 320 pixels, 0xFFRRGGBB,
     // and how many frames it has completed since power-on.
-    const uint32_t* CompletedFrame() const { return Frames[Shown]; }
+    const uint32_t* CompletedFrame() const;
     uint64_t FramesCompleted() const { return Completed; }
     // For each of the 400 lines, the count of completed frames when the line
     // last differed from the same line of the frame before: a frame shown
     // when FramesCompleted() was n shows line l as the last completed frame
     // does while LinesChanged()[l] <= n.
-    const uint64_t* LinesChanged() const { return LineChanged; }
+    const uint64_t* LinesChanged() const;
     // The dot time by which the beam will have completed its next frame (the
     // one after CompletedFrame), as it stands after Scan.
     uint64_t NextFrameDone() const {

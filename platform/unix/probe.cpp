@@ -6,8 +6,10 @@
 #include <SDL.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <setjmp.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "platform/desktop/host.h"
+#include "platform/runtime.h"
+#include "platform/unix/x11_image.h"
 
 namespace Host {
 
@@ -34,10 +38,28 @@ struct XAnswer {
     bool Answers = false;
     bool WindowManager = false;  // one announces itself on the root window
     bool WindowThere = false;    // the window the binding names exists
+    bool Drawable = false;       // the window to be drawn on has a visual the presenter can draw
     ::Window Root = 0;
 };
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+// The X server going away while it is asked. Xlib's own handler would print
+// and end the process with 1; instead the display counts as none. On the
+// thread asking it, the answer is none and the thread stays where it is
+// (Xlib must not be returned to); in SDL's start-up on it, StartVideo gives
+// up there and then.
+thread_local bool AskingThread = false;
+sigjmp_buf* GiveUp = nullptr;  // while SDL starts on the X server
+void AnsweredNone();
+int LostWhileAsked(Display*) {
+    if (AskingThread) {
+        AnsweredNone();
+        for (;;) pause();
+    }
+    if (GiveUp != nullptr) siglongjmp(*GiveUp, 1);
+    HaltProgram(1);
+}
 
 XAnswer AskX(unsigned long window) {
     XAnswer answer;
@@ -57,12 +79,12 @@ XAnswer AskX(unsigned long window) {
             if (data != nullptr) XFree(data);
         }
     }
-    if (window != 0) {
-        XErrorHandler previous = XSetErrorHandler(IgnoreXError);
-        XWindowAttributes attributes;
-        answer.WindowThere = XGetWindowAttributes(x, window, &attributes) != 0;
-        XSetErrorHandler(previous);
-    }
+    // A window of its own has the screen's default visual, as the root has.
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    XWindowAttributes attributes;
+    answer.WindowThere = XGetWindowAttributes(x, window != 0 ? window : answer.Root, &attributes) != 0;
+    XSetErrorHandler(previous);
+    answer.Drawable = answer.WindowThere && X11::CanDrawOn(x, attributes.visual, attributes.depth);
     answer.Connection = x;
     return answer;
 }
@@ -71,24 +93,32 @@ XAnswer AskX(unsigned long window) {
 // answered by then counts as none; the thread asking it is left behind,
 // blocked, and goes with the process, which ends for want of a display.
 // Nothing else uses Xlib while the thread runs.
+struct Asking {
+    std::mutex Lock;
+    std::condition_variable Done;
+    bool Answered = false;
+    XAnswer Answer;
+};
+Asking* const TheAsking = new Asking;  // outlives a thread left behind
+
+void Answer(const XAnswer& answer) {
+    std::lock_guard<std::mutex> done(TheAsking->Lock);
+    TheAsking->Answer = answer;
+    TheAsking->Answered = true;
+    TheAsking->Done.notify_one();
+}
+
+void AnsweredNone() { Answer(XAnswer()); }
+
 XAnswer AskXInTime(unsigned long window) {
-    struct Asking {
-        std::mutex Lock;
-        std::condition_variable Done;
-        bool Answered = false;
-        XAnswer Answer;
-    };
-    static Asking* const asking = new Asking;  // outlives a thread left behind
+    Asking* const asking = TheAsking;
     std::unique_lock<std::mutex> lock(asking->Lock);
     asking->Answered = false;
     std::thread([window] {
-        const XAnswer answer = AskX(window);
-        std::lock_guard<std::mutex> done(asking->Lock);
-        asking->Answer = answer;
-        asking->Answered = true;
-        asking->Done.notify_one();
+        AskingThread = true;
+        Answer(AskX(window));
     }).detach();
-    if (!asking->Done.wait_for(lock, AnswerWithin, [] { return asking->Answered; })) return XAnswer();
+    if (!asking->Done.wait_for(lock, AnswerWithin, [asking] { return asking->Answered; })) return XAnswer();
     return asking->Answer;
 }
 
@@ -124,6 +154,27 @@ std::vector<std::string> Drivers() {
     return drivers;
 }
 
+// Starts SDL's video on the driver and, on X, then lets go of the answering
+// connection: only once SDL holds its own, as an X server whose last client
+// leaves starts over, and for that moment takes no connection. The server
+// gone meanwhile sets lost, and nothing more is asked of SDL or Xlib, which
+// are left as they stood.
+bool StartOn(const char* driver, Display* asked, bool* lost) {
+    static sigjmp_buf gone;
+    if (asked != nullptr) {
+        if (sigsetjmp(gone, 1) != 0) {
+            GiveUp = nullptr;
+            *lost = true;
+            return false;
+        }
+        GiveUp = &gone;
+    }
+    const bool started = SDL_VideoInit(driver) == 0;
+    if (asked != nullptr) XCloseDisplay(asked);
+    GiveUp = nullptr;
+    return started;
+}
+
 }  // namespace
 
 DisplayFound StartVideo() {
@@ -131,6 +182,7 @@ DisplayFound StartVideo() {
     // The run's own handlers stay in charge of SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(0) != 0) return found;
+    XSetIOErrorHandler(LostWhileAsked);
     const Binding& binding = Bound();
     for (const std::string& driver : Drivers()) {
         if (Unseen(driver)) continue;
@@ -144,16 +196,23 @@ DisplayFound StartVideo() {
             asked = answer.Connection;
             if (binding.Shows == Screen::Foreign && !answer.WindowThere) {
                 XCloseDisplay(asked);
+                SDL_Quit();
+                DisplayFound missing;
+                missing.WindowMissing = true;
+                return missing;
+            }
+            // A display whose pixels the picture cannot be put in is no
+            // display for it.
+            if (!answer.Drawable) {
+                XCloseDisplay(asked);
                 continue;
             }
             found.WindowManager = answer.WindowManager;
             found.Root = answer.Root;
         }
-        const bool started = SDL_VideoInit(driver.c_str()) == 0;
-        // Let go of the answering connection only once SDL holds its own: an
-        // X server whose last client leaves starts over, and for that moment
-        // takes no connection.
-        if (x11) XCloseDisplay(asked);
+        bool lost = false;
+        const bool started = StartOn(driver.c_str(), asked, &lost);
+        if (lost) return DisplayFound();
         if (started) {
             found.Present = true;
             found.X11 = x11;

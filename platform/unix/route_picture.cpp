@@ -2,9 +2,13 @@
 // server, which copies the rows that changed into the window: one pass that
 // reads and writes each pixel once, the least a server without a graphics
 // card can do with a picture that changes. The image is the picture's size,
-// not the window's; the letterbox is filled by the server.
+// not the window's; the letterbox is filled by the server. A window whose
+// pixels are laid out otherwise (30 bits) has the picture scaled into memory
+// of its own, and the rows that changed converted into the image.
 #include <SDL.h>
 #include <X11/Xlib.h>
+
+#include <vector>
 
 #include "platform/emulated/scaler.h"
 #include "platform/desktop/routes.h"
@@ -28,11 +32,15 @@ private:
 
     X11::WindowOnX Window;
     X11::SharedImage Image;
+    X11::PixelLayout Layout;
+    std::vector<uint32_t> Unconverted;  // the picture in the frame's layout, where the window's differs
     Scaler Scale;
 };
 
 bool PictureWay::Open(SDL_Window* window) {
-    if (!Window.Open(window)) return false;
+    // 32-bit pixels of red, green and blue bits; 15 and 16 bits, or a
+    // colormap's, are another route's.
+    if (!Window.Open(window) || !Layout.Take(Window.WindowVisual)) return false;
     Window.Resized();
     return Resize();
 }
@@ -46,7 +54,8 @@ PictureWay::~PictureWay() {
 bool PictureWay::Resize() {
     const Emulated::PictureRect& area = Window.Picture;
     Scale.Resize(area.Width, area.Height);
-    return Image.Create(Window.X, Window.WindowVisual, area.Width, area.Height);
+    if (!Layout.Same()) Unconverted.resize(static_cast<size_t>(area.Width) * area.Height);
+    return Image.Create(Window.X, Window.WindowVisual, Window.Depth, area.Width, area.Height);
 }
 
 void PictureWay::Show(const uint32_t* frame, const bool* changed, bool exposed) {
@@ -63,8 +72,12 @@ void PictureWay::Show(const uint32_t* frame, const bool* changed, bool exposed) 
     }
     const Emulated::PictureRect& area = Window.Picture;
     Image.WaitUntilFree();
-    Scaler::Rows rows = Scale.Draw(frame, Image.Pixels(), area.Width, changed);
+    Scaler::Rows rows = Scale.Draw(frame, Layout.Same() ? Image.Pixels() : Unconverted.data(), area.Width, changed);
     if (exposed) rows = {0, area.Height - 1};
+    if (!Layout.Same() && !rows.Empty()) {
+        const size_t first = static_cast<size_t>(rows.First) * area.Width;
+        Layout.Convert(Unconverted.data() + first, Image.Pixels() + first, (rows.Last - rows.First + 1) * area.Width);
+    }
     if (!rows.Empty()) Image.Put(Window.Id, Window.Gc, rows.First, rows.Last, area.X, area.Y);
     if (exposed) Window.FillLetterbox();
     XFlush(Window.X);

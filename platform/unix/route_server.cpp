@@ -55,6 +55,7 @@ private:
     X11::WindowOnX Window;
     Display* X = nullptr;  // the window's
     const XRenderPictFormat* FrameFormat = nullptr;
+    GC FrameGc = nullptr;  // for the 24-bit pixmaps
     ::Picture WindowPicture = 0;
     Pixmap FramePixmap = 0;  // the rows as drawn here: 320 x the picture's height
     ::Picture FramePicture = 0;
@@ -67,16 +68,21 @@ private:
 };
 
 bool ServerWay::Open(SDL_Window* window) {
-    if (!Window.Open(window)) return false;
+    if (!Window.Open(window) || !X11::Components(Window.WindowVisual)) return false;
     X = Window.X;
     int event = 0, error = 0, major = 0, minor = 0;
     // RENDER 0.10 for edge padding (RepeatPad) and the named filters.
     if (!XRenderQueryExtension(X, &event, &error) || !XRenderQueryVersion(X, &major, &minor) ||
         (major == 0 && minor < 10))
         return false;
+    // The frame's rows go into 24-bit pixmaps, whatever the window's depth:
+    // RENDER converts them to the window's pixels as it widens them.
     const XRenderPictFormat* windowFormat = XRenderFindVisualFormat(X, Window.WindowVisual);
     FrameFormat = XRenderFindStandardFormat(X, PictStandardRGB24);
-    if (windowFormat == nullptr || FrameFormat == nullptr) return false;
+    if (windowFormat == nullptr || FrameFormat == nullptr || !X11::Has24BitPixmaps(X)) return false;
+    const Pixmap sample = XCreatePixmap(X, Window.Id, 1, 1, 24);
+    FrameGc = XCreateGC(X, sample, 0, nullptr);
+    XFreePixmap(X, sample);
     WindowPicture = XRenderCreatePicture(X, Window.Id, windowFormat, 0, nullptr);
     // The image is made for the window's present size; attaching it is what
     // tells whether the server can see this machine's memory at all.
@@ -89,6 +95,7 @@ ServerWay::~ServerWay() {
     ReleasePixmaps();
     Upload.Release();
     if (WindowPicture) XRenderFreePicture(X, WindowPicture);
+    if (FrameGc != nullptr) XFreeGC(X, FrameGc);
     XSync(X, False);
 }
 
@@ -108,7 +115,7 @@ bool ServerWay::Resize() {
     const int repeatedWidth = Width * RepeatX;
     Direct = repeatedWidth == area.Width;
     ReleasePixmaps();
-    if (!Upload.Create(X, Window.WindowVisual, Width, area.Height)) return false;
+    if (!Upload.Create(X, Window.WindowVisual, 24, Width, area.Height)) return false;
     FramePixmap = XCreatePixmap(X, Window.Id, Width, static_cast<unsigned>(area.Height), 24);
     FramePicture = XRenderCreatePicture(X, FramePixmap, FrameFormat, 0, nullptr);
     XRenderSetPictureFilter(X, FramePicture, FilterNearest, nullptr, 0);
@@ -143,7 +150,7 @@ void ServerWay::Show(const uint32_t* frame, const bool* changed, bool exposed) {
     const Emulated::PictureRect& area = Window.Picture;
     Upload.WaitUntilFree();
     Scaler::Rows rows = Rows.Draw(frame, Upload.Pixels(), Width, changed);
-    if (!rows.Empty()) Upload.Put(FramePixmap, Window.Gc, rows.First, rows.Last, 0, 0);
+    if (!rows.Empty()) Upload.Put(FramePixmap, FrameGc, rows.First, rows.Last, 0, 0);
     if (exposed) rows = {0, area.Height - 1};
     if (!rows.Empty()) {
         const int first = rows.First, count = rows.Last - rows.First + 1;

@@ -6,14 +6,23 @@
 // daemon's; and SIGTERM or SIGINT, the daemon's way of stopping it, end it
 // with 0, as closing its own window does.
 //
-//   morventil-saver [-root | -window | -window-id ID]
+//   morventil-saver [-root | -window | -window-id ID] [-display DISPLAY] [-gentle | -no-gentle]
+//
+// The other options xscreensaver may hand a module are taken and do nothing
+// here: -fps (its frame-rate overlay), -install (a colormap of its own) and
+// -visual VISUAL (the window's own visual is drawn in, whatever its depth).
 //
 // The scene is the program's, revealed at once, and its sweeps run for ever,
-// seeded from the clock at each start. Options may also be written with two
-// dashes; ID is a number, decimal or hex with 0x. Nothing goes to standard
-// output but the text --help asks for. A bad command line gets one line on
-// standard error and exit 2; no display, or no such window, the program's
-// message line and exit 1.
+// seeded from the clock at each start. -gentle shows it in the gentle view
+// (platform/emulated/gentle.h), -no-gentle in full; the last of the two given
+// counts, so the settings' checkbox can take the gentle view back from the
+// command its file gives. Options may also be written with two dashes; ID is
+// an X window id, a 32-bit number, decimal or hex with 0x. Nothing goes to
+// standard output but the text --help and --version ask for. A bad command
+// line gets one line on standard error and exit 2; a window id that names no
+// window, "morventil-saver: no window ID" and exit 1; no display, the
+// program's message line and exit 1.
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -23,28 +32,40 @@
 #include "app/morventil.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/host.h"
+#include "platform/emulated/gentle.h"
 
 namespace {
 
 constexpr int UsageStatus = 2;
-const char Usage[] = "usage: morventil-saver [-root | -window | -window-id ID]";
+const char Usage[] =
+    "usage: morventil-saver [-root | -window | -window-id ID] [-display DISPLAY] [-gentle | -no-gentle]";
+const char Version[] = "morventil-saver " MORVENTIL_VERSION;
 
-// An X window's id as xscreensaver writes it: hex with 0x, or decimal.
+// An X window's id as xscreensaver writes it: hex with 0x, or decimal. An
+// id is 32 bits on the wire: a larger number would be cut to another
+// window's.
 bool ParseWindowId(const char* text, unsigned long* id) {
     if (text == nullptr || *text == 0) return false;
     const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const char* digits = hex ? text + 2 : text;
     if (*digits == 0 || *digits == '-' || *digits == '+' || *digits == ' ') return false;
     char* end = nullptr;
-    const unsigned long value = strtoul(digits, &end, hex ? 16 : 10);
-    if (*end != 0 || value == 0) return false;
-    *id = value;
+    errno = 0;
+    const unsigned long long value = strtoull(digits, &end, hex ? 16 : 10);
+    if (*end != 0 || errno == ERANGE || value == 0 || value > 0xFFFFFFFFull) return false;
+    *id = static_cast<unsigned long>(value);
     return true;
 }
 
 [[noreturn]] void BadCommandLine(const std::string& line) {
     fprintf(stderr, "morventil-saver: %s\n", line.c_str());
     exit(UsageStatus);
+}
+
+int Print(const char* line) {
+    if (puts(line) >= 0 && fflush(stdout) == 0) return 0;
+    perror("morventil-saver: cannot write to standard output");
+    return 1;
 }
 
 }  // namespace
@@ -55,22 +76,38 @@ int main(int argc, char** argv) {
     binding.Shows = Host::Screen::OwnWindow;
     binding.Keys = false;
     binding.EndedFromOutside = 0;
+    binding.Program = "morventil-saver";
     const char* named = nullptr;
     bool root = false;
+    bool gentle = false;
     for (int i = 1; i < argc; ++i) {
         std::string option = argv[i];
         if (option.rfind("--", 0) == 0) option.erase(0, 1);
+        // The option's value, the next argument.
+        auto value = [&]() -> const char* {
+            if (i + 1 >= argc) BadCommandLine(option + " needs a value");
+            return argv[++i];
+        };
         if (option == "-root") {
             root = true;
         } else if (option == "-window") {
             root = false;
+        } else if (option == "-gentle" || option == "-no-gentle") {
+            gentle = option == "-gentle";
         } else if (option == "-window-id") {
-            if (i + 1 >= argc) BadCommandLine("-window-id needs a window id");
-            named = argv[++i];
+            named = value();
             if (*named == 0) BadCommandLine("-window-id: empty window id");
+        } else if (option == "-display") {
+            const char* display = value();
+            if (*display == 0) BadCommandLine("-display: empty display name");
+            setenv("DISPLAY", display, 1);
+        } else if (option == "-visual") {
+            value();
+        } else if (option == "-fps" || option == "-install") {
         } else if (option == "-help" || option == "-h") {
-            puts(Usage);
-            return 0;
+            return Print(Usage);
+        } else if (option == "-version") {
+            return Print(Version);
         } else {
             BadCommandLine(std::string("unknown option '") + argv[i] + "'; " + Usage);
         }
@@ -85,5 +122,6 @@ int main(int argc, char** argv) {
         binding.Shows = Host::Screen::Root;
     }
     Host::Bind(binding);
+    Emulated::ShowGently(gentle);
     RunMorventil();
 }

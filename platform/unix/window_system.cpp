@@ -37,12 +37,13 @@ int NoteXError(Display*, XErrorEvent*) {
     return 0;
 }
 
-// The connection to the X server is gone: the server ended, or killed this
-// client. The run ends as when its window is closed; Xlib's own handler
-// would print and end the process with 1.
-int XConnectionLost(Display*) { HaltProgram(Host::Bound().EndedFromOutside); }
-
 Display* Waited = nullptr;  // the X display whose connection the waits watch
+
+// The connection to the X server is gone: the server ended, or killed this
+// client. Once the window shows the run (its display is waited on), the run
+// ends as when the window is closed; before, graphics did not start (1).
+// Xlib's own handler would print and end the process with 1.
+int XConnectionLost(Display*) { HaltProgram(Waited != nullptr ? Host::Bound().EndedFromOutside : 1); }
 
 }  // namespace
 
@@ -84,6 +85,13 @@ Route Cheapest(SDL_Window* window, int width, int height) {
     ::Window id = 0;
     if (!X11::WindowOf(window, &x, &id)) return Route::Renderer;
     if (X11::ServerHasGraphicsCard(x)) return Route::Server;
+    // A window of 15 or 16 bits: SDL converts on this side, costing both
+    // sides together a fifth of what the server's converting does (Xvfb,
+    // measure/measure.sh --routes). One of 30 has its rows converted by
+    // the picture route.
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(x, id, &attributes) && (attributes.depth == 15 || attributes.depth == 16))
+        return Route::Surface;
     const Emulated::PictureRect picture = Emulated::FitPicture(std::max(width, 1), std::max(height, 1));
     const bool whole = picture.Width % Emulated::Scaler::FrameWidth == 0;
     return whole && picture.Width >= ServerScalesFromWidth ? Route::Server : Route::Picture;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 #include <string.h>
 #include <sys/ipc.h>
 
@@ -37,12 +38,61 @@ bool ServerHasGraphicsCard(Display* x) {
     return false;
 }
 
+// Pixels of red, green and blue bits (SDL takes DirectColor, with its ramp
+// colormap, where the server offers it), not a colormap's indexes.
+bool Components(const Visual* visual) {
+    return visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor);
+}
+
+bool PixelLayout::Take(const Visual* visual) {
+    if (!Components(visual)) return false;
+    Identity = visual->red_mask == 0xFF0000 && visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
+    auto table = [](unsigned long mask, uint32_t* to) {
+        if (mask == 0) return false;
+        const int shift = __builtin_ctzl(mask);
+        const unsigned long most = mask >> shift;
+        if ((most & (most + 1)) != 0) return false;  // not one run of bits
+        for (uint32_t c = 0; c < 256; ++c) to[c] = static_cast<uint32_t>((c * most + 127) / 255 << shift);
+        return true;
+    };
+    return table(visual->red_mask, Red) && table(visual->green_mask, Green) && table(visual->blue_mask, Blue);
+}
+
+void PixelLayout::Convert(const uint32_t* from, uint32_t* to, int count) const {
+    for (int i = 0; i < count; ++i) {
+        const uint32_t p = from[i];
+        to[i] = Red[p >> 16 & 0xFF] | Green[p >> 8 & 0xFF] | Blue[p & 0xFF];
+    }
+}
+
+bool Has24BitPixmaps(Display* x) {
+    int count = 0;
+    XPixmapFormatValues* formats = XListPixmapFormats(x, &count);
+    bool found = false;
+    for (int i = 0; i < count; ++i) found = found || (formats[i].depth == 24 && formats[i].bits_per_pixel == 32);
+    if (formats != nullptr) XFree(formats);
+    return found;
+}
+
+bool CanDrawOn(Display* x, Visual* visual, int depth) {
+    if (visual == nullptr) return false;
+    // A colormap's few cells (PseudoColor, 8 bits) would show the picture's
+    // colours as whichever few of them are allocated: not the picture.
+    if (!Components(visual)) return false;
+    if (depth == 15 || depth == 16 || depth == 24 || depth == 32) return true;
+    int event = 0, error = 0, major = 0, minor = 0;
+    return XShmQueryExtension(x) && Has24BitPixmaps(x) && XRenderQueryExtension(x, &event, &error) &&
+           XRenderQueryVersion(x, &major, &minor) && (major > 0 || minor >= 10) &&
+           XRenderFindVisualFormat(x, visual) != nullptr;
+}
+
 bool WindowOnX::Open(SDL_Window* window) {
     Sdl = window;
     if (!WindowOf(window, &X, &Id)) return false;
     XWindowAttributes attributes;
     if (!XGetWindowAttributes(X, Id, &attributes)) return false;
     WindowVisual = attributes.visual;
+    Depth = attributes.depth;
     Gc = XCreateGC(X, Id, 0, nullptr);
     return true;
 }
@@ -85,15 +135,16 @@ void WindowOnX::FillLetterbox() {
     if (n > 0) XFillRectangles(X, Id, Gc, bars, n);
 }
 
-bool SharedImage::Create(Display* x, Visual* visual, int width, int height) {
+bool SharedImage::Create(Display* x, Visual* visual, int depth, int width, int height) {
     Release();
     X = x;
     if (!XShmQueryExtension(X)) return false;
     Segment.shmid = -1;
-    Image = XShmCreateImage(X, visual, 24, ZPixmap, nullptr, &Segment, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height));
+    Image = XShmCreateImage(X, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &Segment,
+                            static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (Image == nullptr) return false;
-    // The rows (0xFFRRGGBB in this machine's order) go into the image as they are.
+    // The rows (0xFFRRGGBB, or converted, in this machine's order) go into
+    // the image as they are.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "rows are drawn in the frame's layout");
     if (Image->bits_per_pixel != 32 || Image->byte_order != LSBFirst || Image->bytes_per_line != width * 4) {
         Release();

@@ -20,6 +20,38 @@ bool WindowOf(SDL_Window* window, Display** x, ::Window* id);
 // NVIDIA's GLX), which then also does RENDER's scaling.
 bool ServerHasGraphicsCard(Display* x);
 
+// Whether pixels of this visual are red, green and blue bits (TrueColor, or
+// DirectColor), not a colormap's indexes.
+bool Components(const Visual* visual);
+// How the frame's pixels (0xFFRRGGBB) become those of a visual of red,
+// green and blue bits in 32-bit pixels: the frame's own 24-bit layout as they
+// are, any other (30 bits: 10 a component) one table a component.
+class PixelLayout {
+public:
+    // False for a visual that is not red, green and blue bits.
+    bool Take(const Visual* visual);
+    // The frame's own layout: nothing to convert.
+    bool Same() const { return Identity; }
+    // count pixels from to to, converted.
+    void Convert(const uint32_t* from, uint32_t* to, int count) const;
+
+private:
+    bool Identity = true;
+    uint32_t Red[256], Green[256], Blue[256];
+};
+
+// Whether the server keeps pixmaps of 24 bits in 32-bit pixels, into which
+// the frame's rows go as they are whatever the window's depth; RENDER then
+// converts them to the window's pixels.
+bool Has24BitPixmaps(Display* x);
+// Whether a window of this visual can be drawn on at all: one of red, green
+// and blue bits, by SDL's surface (15, 16, 24 or 32 bits), by the picture
+// route converting (other depths in 32-bit pixels: 30), or by RENDER
+// converting (a depth it has a format for, on a server that shares memory
+// and keeps 24-bit pixmaps). A colormap's visual (PseudoColor) is none of
+// these.
+bool CanDrawOn(Display* x, Visual* visual, int depth);
+
 // The X window an SDL window is, and where its 4:3 picture stands in it.
 class WindowOnX {
 public:
@@ -43,6 +75,7 @@ public:
     Display* X = nullptr;
     ::Window Id = 0;
     Visual* WindowVisual = nullptr;
+    int Depth = 0;  // the window's, in bits
     GC Gc = nullptr;
     int Width = -1, Height = -1;
     Emulated::PictureRect Picture{};
@@ -55,10 +88,10 @@ public:
     SharedImage& operator=(const SharedImage&) = delete;
     ~SharedImage() { Release(); }
 
-    // An image of width by height pixels of the visual, attached to the
-    // server; false when the server cannot see this machine's memory or its
-    // pixels are not laid out as the frame's (32 bits, low byte first).
-    bool Create(Display* x, Visual* visual, int width, int height);
+    // An image of width by height pixels of depth bits (the visual's, or a
+    // pixmap's), attached to the server; false when the server cannot see
+    // this machine's memory or its pixels are not 32 bits, low byte first.
+    bool Create(Display* x, Visual* visual, int depth, int width, int height);
     void Release();
     bool Made() const { return Image != nullptr; }
     // The image's memory made this process's at once (a picture's worth of

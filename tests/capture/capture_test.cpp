@@ -540,7 +540,7 @@ std::vector<std::string> OptionsListed(const std::string& help) {
 
 TEST_F(CaptureTool, TheManualPageIsCleanAndDescribesEveryOption) {
     const std::vector<std::string> options = OptionsListed(Run({"--help"}).Output);
-    EXPECT_EQ(options.size(), 8u);
+    EXPECT_EQ(options.size(), 9u);
     const std::string page = Contents(MANUAL_PAGE);
     for (std::string option : options) {
         SCOPED_TRACE(option);

@@ -17,17 +17,19 @@ expected_files() {
         for size in 16 32 48 64 128 256; do
             echo "$prefix/share/icons/hicolor/${size}x$size/apps/morventil.png"
         done
-        echo "$prefix/share/doc/morventil/README.md"
+        echo "$prefix/share/doc/morventil/README.md.gz"
         if [[ $debian == 1 ]]; then
             echo "$prefix/share/doc/morventil/copyright"
             echo "$prefix/share/doc/morventil/changelog.gz"
         else
             echo "$prefix/share/doc/morventil/LICENSE"
         fi
-        [[ -e $SOURCE_DIR/build-dos/MORVENTL.COM ]] && echo "$prefix/share/morventil/MORVENTL.COM"
+        # The package builds the DOS program; an install holds it where it was built.
+        [[ $debian == 1 || -e $SOURCE_DIR/build-dos/MORVENTL.COM ]] && echo "$prefix/share/morventil/MORVENTL.COM"
         if [[ $saver == 1 ]]; then
             echo "$prefix/libexec/xscreensaver/morventil-saver"
             echo "$prefix/share/xscreensaver/config/morventil-saver.xml"
+            echo "$prefix/share/man/man6/morventil-saver.6.gz"
         fi
     } | sort
 }
@@ -51,8 +53,8 @@ check_tree() {
     desktop-file-validate "$p/share/applications/morventil.desktop" >"$WORK/validate" 2>&1 ||
         fail "desktop-file-validate: $(cat "$WORK/validate")"
     [[ -s $WORK/validate ]] && fail "desktop-file-validate: $(cat "$WORK/validate")"
-    grep -qx "Exec=/$prefix/$bindir/morventil" "$p/share/applications/morventil.desktop" ||
-        fail "the menu entry does not start /$prefix/$bindir/morventil"
+    grep -qx "Exec=/$prefix/$bindir/morventil --start-screen" "$p/share/applications/morventil.desktop" ||
+        fail "the menu entry does not start /$prefix/$bindir/morventil with its start screen"
     grep -qx "Icon=morventil" "$p/share/applications/morventil.desktop" || fail "the menu entry's icon is not morventil"
     grep "^Comment=" "$p/share/applications/morventil.desktop" | grep -qF "WARNING: the picture flashes $figure" ||
         fail "the menu entry's comment lacks the warning"
@@ -86,6 +88,19 @@ check_tree() {
             fail "the man page does not give the $((kib)) KB the DOS program needs"
     fi
 
+    # The README: the user's, compressed the way Debian wants (no name or
+    # time inside), with the warning, and no picture or link to a file that
+    # the install does not hold.
+    f=$p/share/doc/morventil/README.md.gz
+    local header
+    read -r -a header <<<"$(od -An -tu1 -N8 "$f")"
+    gzip -t "$f" 2>/dev/null && (((header[3] & 8) == 0 && header[4] + header[5] + header[6] + header[7] == 0)) ||
+        fail "$f is not gzip data without a name or time in it (gzip -n)"
+    zcat "$f" | sed 's/^> //' | tr -d '*' | tr -s ' \n' ' ' | grep -qiF "the picture flashes $figure" ||
+        fail "the installed README lacks the warning with the figure"
+    out=$(zcat "$f" | tr '\n' ' ' | grep -oE '\]\([^)]*\)' | grep -vE '^\]\((https?|mailto):' || true)
+    [[ -z $out ]] || fail "the installed README links to files it does not hold: $out"
+
     # The icons: pictures of their folder's size, more than one colour each.
     for f in "$p"/share/icons/hicolor/*/apps/morventil.png; do
         local size=${f%/apps/*}
@@ -98,6 +113,10 @@ check_tree() {
     if [[ $saver == 1 ]]; then
         grep -q '<screensaver name="morventil-saver"' "$p/share/xscreensaver/config/morventil-saver.xml" ||
             fail "the screensaver's settings do not name morventil-saver"
+        # Its man page names the module where it was installed.
+        zcat "$p/share/man/man6/morventil-saver.6.gz" | sed 's/\\-/-/g' |
+            grep -qF "/$prefix/libexec/xscreensaver/morventil-saver -root -gentle" ||
+            fail "the screensaver's man page does not give its installed path"
     fi
 
     # The installed program runs, tells its version and warns.

@@ -26,7 +26,7 @@ echo "installed: $(dpkg-query -W -f='${Package} ${Version}, depends on ${Depends
 found=$(su -l player -c 'command -v morventil') || fail "morventil is not on a user's PATH"
 echo "on the PATH: $found"
 [[ -f /usr/share/applications/morventil.desktop ]] || fail "no menu entry"
-grep -q '^Exec=/usr/games/morventil$' /usr/share/applications/morventil.desktop || fail "the menu entry starts something else"
+grep -q '^Exec=/usr/games/morventil --start-screen$' /usr/share/applications/morventil.desktop || fail "the menu entry starts something else"
 echo "in the menu: /usr/share/applications/morventil.desktop"
 [[ $(su -l player -c 'morventil --version') == "morventil 1.0.0" ]] || fail "--version"
 

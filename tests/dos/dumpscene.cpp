@@ -5,14 +5,10 @@
 // entries as red, green, blue (6 bits each) read back from the adapter.
 #include <stdint.h>
 
-#include "app/morventil.h"
-#include "palette/animate.h"
-#include "palette/sweeps.h"
 #include "platform/dos/com.h"
 #include "platform/graph.h"
 #include "platform/runtime.h"
-#include "scene/bars.h"
-#include "scene/title.h"
+#include "replay/replay.h"
 #include "tests/dos/dosio.h"
 
 using namespace RealMode;
@@ -32,33 +28,18 @@ void Dump(const char* name) {
     DosIo::Close(file);
 }
 
-// One sweep with its three draws, as the animation loop makes them.
-void Sweep() {
-    SweepUp = 1 + RandomBelow(25) < 10;
-    StepUp = 1 + RandomBelow(25) > 15;
-    const uint8_t Channel = static_cast<uint8_t>(1 + RandomBelow(3));
-    SweepPalette(SweepUp, StepUp, Channel);
-}
-
 }  // namespace
 
 void ComMain() {
     StartRunTime();
     ReadyGraphics();
-    InstallVgaDriver();
-    RegisterVgaDriver();
-    StartGraphics();
-    DrawBars();
-    DrawTitle();
-    RevealPalette();
-    Red = 2000;
-    Green = 2000;
-    Blue = 2000;
+    Replay::StartScene();
+    Replay::StartSweeps();
     GeneratorState = SeedAt134530_25;
     uint16_t sweeps = 0;
-    for (; sweeps < 3; ++sweeps) Sweep();
+    for (; sweeps < 3; ++sweeps) Replay::Sweep();
     Dump("SCENE3.BIN");
-    for (; sweeps < 50; ++sweeps) Sweep();
+    for (; sweeps < 50; ++sweeps) Replay::Sweep();
     Dump("SCENE50.BIN");
     CloseGraph();
     HaltProgram(0);

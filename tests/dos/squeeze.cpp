@@ -10,6 +10,7 @@
 
 #include "platform/dos/com.h"
 #include "tests/dos/dosio.h"
+#include "tests/dos/execute.h"
 
 using namespace RealMode;
 
@@ -50,71 +51,19 @@ void Free(uint16_t segment) {
                  : "cc", "memory");
 }
 
-// The EXEC parameter block: the environment to copy (0: ours), the command
-// tail and the two file control blocks, as far pointers.
-struct ExecBlock {
-    uint16_t Environment;
-    uint16_t TailOffset, TailSegment;
-    uint16_t Fcb1Offset, Fcb1Segment;
-    uint16_t Fcb2Offset, Fcb2Segment;
-} __attribute__((packed));
-
-ExecBlock Block;
-// The program's command tail: its length, the text, a carriage return.
-uint8_t Tail[128];
-
 }  // namespace
 
-// INT 21h AX=4B00h, which may change every register but CS and IP: the
-// stack pointer is kept in CS-addressed memory across it. Returns 0 when the
-// program ran.
-extern "C" uint32_t Execute(const char* name, ExecBlock* block);
-asm(".text\n"
-    "Execute:\n"
-    "    pushl %ebp\n"
-    "    pushl %ebx\n"
-    "    pushl %esi\n"
-    "    pushl %edi\n"
-    "    movl 20(%esp), %edx\n"
-    "    movl 24(%esp), %ebx\n"
-    "    movl %esp, %cs:SavedStack\n"
-    "    movw $0x4B00, %ax\n"
-    "    int $0x21\n"
-    "    sbbl %eax, %eax\n"
-    "    cli\n"
-    "    movw %cs, %dx\n"
-    "    movw %dx, %ss\n"
-    "    movl %cs:SavedStack, %esp\n"
-    "    sti\n"
-    "    movw %dx, %ds\n"
-    "    movw %dx, %es\n"
-    "    cld\n"
-    "    popl %edi\n"
-    "    popl %esi\n"
-    "    popl %ebx\n"
-    "    popl %ebp\n"
-    "    retl\n"
-    "SavedStack:\n"
-    "    .long 0\n");
-
 void ComMain() {
-    uint8_t tail[128];
-    CopyIn(ProgramSegment(), 0x80, tail, sizeof tail);
+    uint8_t line[128];
+    CopyIn(ProgramSegment(), 0x80, line, sizeof line);
     uint8_t i = 1;
-    while (i <= tail[0] && tail[i] == ' ') ++i;
+    while (i <= line[0] && line[i] == ' ') ++i;
     uint16_t paragraphs = 0;
-    while (i <= tail[0] && tail[i] >= '0' && tail[i] <= '9')
-        paragraphs = static_cast<uint16_t>(paragraphs * 10 + (tail[i++] - '0'));
-    while (i <= tail[0] && tail[i] == ' ') ++i;
+    while (i <= line[0] && line[i] >= '0' && line[i] <= '9')
+        paragraphs = static_cast<uint16_t>(paragraphs * 10 + (line[i++] - '0'));
     char name[64];
-    uint8_t n = 0;
-    while (i <= tail[0] && tail[i] != ' ' && tail[i] != '\r' && n + 1u < sizeof name)
-        name[n++] = static_cast<char>(tail[i++]);
-    name[n] = 0;
-    uint8_t length = 0;
-    while (i <= tail[0] && tail[i] != '\r' && length < 126) Tail[1 + length++] = tail[i++];
-    Tail[0] = length;
-    Tail[1 + length] = '\r';
+    DosExec::Tail tail;
+    DosExec::SplitCommand(i, name, sizeof name, tail);
 
     if (paragraphs <= 64) Terminate(250);
     const uint16_t environment = AllocateLargest();
@@ -127,10 +76,6 @@ void ComMain() {
     Free(hole);
     Free(environment);
 
-    const uint16_t psp = ProgramSegment();
-    Block = {0, static_cast<uint16_t>(reinterpret_cast<uint32_t>(Tail)), psp, 0x5C, psp, 0x6C, psp};
-    if (Execute(name, &Block) != 0) Terminate(251);
-    uint32_t ax = 0x4D00;
-    asm volatile("int $0x21" : "+a"(ax) : : "cc");
-    Terminate(static_cast<uint8_t>(ax));
+    const int16_t status = DosExec::Run(name, tail);
+    Terminate(status < 0 ? 251 : static_cast<uint8_t>(status));
 }

@@ -109,10 +109,16 @@ protected:
         return a;
     }
 
+    // The bits of a pixel that hold its colour, at any depth (30 bits too).
+    unsigned long ColourBits() const {
+        const Visual* v = DefaultVisual(X, DefaultScreen(X));
+        return v->red_mask | v->green_mask | v->blue_mask;
+    }
+
     unsigned long Pixel(const Area& a, int x, int y) {
         XImage* image = XGetImage(X, a.Window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (image == nullptr) return 0;
-        const unsigned long p = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        const unsigned long p = XGetPixel(image, 0, 0) & ColourBits();
         XDestroyImage(image);
         return p;
     }
@@ -137,7 +143,8 @@ protected:
         ASSERT_NE(image, nullptr);
         auto at = [&](int ex, int ey) {
             return XGetPixel(image, static_cast<int>((ex + 0.5) * a.Width / 320),
-                             static_cast<int>((ey + 0.5) * a.Height / 200)) & 0xFFFFFF;
+                             static_cast<int>((ey + 0.5) * a.Height / 200)) &
+                   ColourBits();
         };
         auto frame = [](int x, int y) {
             const int kx = (x < 319 - x ? x : 319 - x) / 7, ky = (y < 199 - y ? y : 199 - y) / 4;
@@ -161,7 +168,9 @@ protected:
             }
         }
         XDestroyImage(image);
-        EXPECT_LE(missed, edges / 10) << missed << " of " << edges << " frame edges show no change";
+        // At 15 and 16 bits two neighbouring frames' colours may show as one.
+        const int coarse = DefaultDepth(X, DefaultScreen(X)) <= 16;
+        EXPECT_LE(missed, edges / (coarse ? 2 : 10)) << missed << " of " << edges << " frame edges show no change";
         EXPECT_LE(extra, plain / 30) << extra << " of " << plain << " places inside a frame change colour";
     }
 
@@ -225,12 +234,23 @@ TEST_F(Saver, DrawsTheFramesIntoTheWindowItIsGivenAndEndsWith0OnSigtermOrSigint)
         int signal;
     };
     const Case cases[] = {
-        {"-window-id in hex", [](::Window w) { return std::vector<std::string>{"-window-id", "0x" + ToHex(w)}; },
+        {"-window-id in hex",
+         [](::Window w) {
+             return std::vector<std::string>{"-window-id", "0x" + ToHex(w)};
+         },
          false, SIGTERM},
         {"--window-id in decimal",
-         [](::Window w) { return std::vector<std::string>{"--window-id", std::to_string(w)}; }, false, SIGINT},
-        {"XSCREENSAVER_WINDOW with -root", [](::Window) { return std::vector<std::string>{"-root"}; }, true,
-         SIGTERM},
+         [](::Window w) {
+             return std::vector<std::string>{"--window-id", std::to_string(w)};
+         },
+         false, SIGINT},
+        {"XSCREENSAVER_WINDOW with -root", [](::Window) { return std::vector<std::string>{"-root"}; }, true, SIGTERM},
+        {"with the other options xscreensaver may pass",
+         [](::Window w) {
+             return std::vector<std::string>{"-fps",     "-install",        "-visual",    "default",
+                                             "-display", getenv("DISPLAY"), "-window-id", "0x" + ToHex(w)};
+         },
+         false, SIGTERM},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -275,18 +295,91 @@ TEST_F(Saver, MakesAWindowOfItsOwnAndReadsNoKeys) {
     EXPECT_EQ(Written(), "");
 }
 
-TEST_F(Saver, ABadCommandLineGetsOneLineAndExit2) {
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"-window-id"}, {"-window-id", "zz"}, {"-window-id", "0x"}, {"-fast"}}) {
-        Start(arguments);
+// What the saver says and how it ends before it draws anything: a window id
+// is the 32-bit number an X id is, and one larger, which the wire would cut
+// to another client's window, is as bad as one that is no number.
+TEST_F(Saver, ABadCommandLineOrAMissingWindowGetsOneLine) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* line;  // the start of what goes to standard error, or of standard output's line
+    };
+    const Case cases[] = {
+        {{"-window-id"}, 2, "morventil-saver: -window-id needs a value"},
+        {{"-window-id", "zz"}, 2, "morventil-saver: bad window id 'zz'"},
+        {{"-window-id", "0x"}, 2, "morventil-saver: bad window id '0x'"},
+        {{"-window-id", "0x100200006"}, 2, "morventil-saver: bad window id '0x100200006'"},
+        {{"-window-id", "99999999999999999999"}, 2, "morventil-saver: bad window id '99999999999999999999'"},
+        {{"-display"}, 2, "morventil-saver: -display needs a value"},
+        {{"-visual"}, 2, "morventil-saver: -visual needs a value"},
+        {{"-fast"}, 2, "morventil-saver: unknown option '-fast'"},
+        {{"-window-id", "0x7777777"}, 1, "morventil-saver: no window 0x7777777\n"},
+        {{"-window-id", "4294967295"}, 1, "morventil-saver: no window 0xffffffff\n"},
+        {{"--version"}, 0, "morventil-saver " MORVENTIL_VERSION "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        Start(c.arguments);
         int status = 0;
         ASSERT_EQ(waitpid(Pid, &status, 0), Pid);
         Pid = 0;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << arguments[0] << " status " << status;
-        EXPECT_EQ(Written(), "");
-        const std::string errors = Written(true);
-        EXPECT_EQ(errors.rfind("morventil-saver: ", 0), 0u) << errors;
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status;
+        const std::string out = Written(), errors = Written(true);
+        const std::string& said = c.status == 0 ? out : errors;
+        EXPECT_EQ(said.rfind(c.line, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(c.status == 0 ? errors : out, "");
+    }
+}
+
+// The gentle view's colours drift from one look to the next, where the full
+// effect's jump; of -gentle and -no-gentle the last counts.
+TEST_F(Saver, GentleShowsColoursThatDriftAndTheLastOfGentleOrNoGentleCounts) {
+    // The mean change of a component, 0 to 255, over the picture between
+    // two looks 50 ms apart, the most of three such pairs: about 10 in the
+    // gentle view, 75 to 110 in the full effect.
+    const auto change = [this](const Area& a) {
+        double most = 0;
+        for (int k = 0; k < 3; ++k) {
+            XImage* before = XGetImage(X, a.Window, a.X, a.Y, a.Width, a.Height, AllPlanes, ZPixmap);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            XImage* after = XGetImage(X, a.Window, a.X, a.Y, a.Width, a.Height, AllPlanes, ZPixmap);
+            if (before == nullptr || after == nullptr) return -1.0;
+            double sum = 0;
+            for (int y = 0; y < a.Height; ++y)
+                for (int x = 0; x < a.Width; ++x) {
+                    const unsigned long p = XGetPixel(before, x, y), q = XGetPixel(after, x, y);
+                    for (int shift : {16, 8, 0})
+                        sum += std::abs(static_cast<int>(p >> shift & 255) - static_cast<int>(q >> shift & 255));
+                }
+            most = std::max(most, sum / (3.0 * a.Width * a.Height));
+            XDestroyImage(before);
+            XDestroyImage(after);
+        }
+        return most;
+    };
+    const struct {
+        std::vector<std::string> options;
+        bool gentle;
+    } cases[] = {{{"-gentle"}, true}, {{"--gentle"}, true}, {{"-gentle", "-no-gentle"}, false}, {{}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.empty() ? "no option" : c.options.back());
+        const ::Window w = MakeWindow(320, 240);
+        std::vector<std::string> arguments{"-window-id", "0x" + ToHex(w)};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        Start(arguments);
+        const Area picture = PictureIn(w, 320, 240);
+        ASSERT_TRUE(PictureShown(picture));
+        // Past the gentle view's fade from black.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        const double moved = change(picture);
+        if (c.gentle) {
+            EXPECT_LT(moved, 30) << "the picture changed as the full effect does";
+        } else {
+            EXPECT_GT(moved, 45) << "the picture changed as the gentle view does";
+        }
+        ExpectEndOn(SIGTERM);
+        XDestroyWindow(X, w);
     }
 }
 

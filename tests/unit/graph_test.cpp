@@ -96,6 +96,7 @@ TEST_F(Graph, RegisterDriverImageWantsTheSignatureAndAnInstalledName) {
     const Case cases[] = {
         {"the driver image", "pk", "VGA256", 6},
         {"upper-case signature", "PK", "VGA256", ResultNoDriver},
+        {"the second byte upper-case", "pK", "VGA256", ResultNoDriver},
         {"no signature", "MZ", "VGA256", ResultNoDriver},
         {"a name not installed", "pk", "VGA257", ResultNoDriver},
         {"a prefix of the name", "pk", "VGA", ResultNoDriver},

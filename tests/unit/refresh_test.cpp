@@ -95,6 +95,9 @@ TEST(Refresh, AStallRestartsTheRhythmAndANewIntervalKeepsIt) {
     EXPECT_TRUE(refresh.Due(interval, true));
     refresh.Shown(5 * interval + 7);  // shown late
     EXPECT_EQ(refresh.Next(5 * interval + 7, true, 0), 6 * interval + 7);
+    // The beam's next frame comes two and a half refreshes on: it is shown
+    // at the first refresh after it is there, never one before.
+    EXPECT_EQ(refresh.Next(5 * interval + 7, false, 8 * interval + interval / 2), 9 * interval + 7);
     refresh.Change(20000000);  // 50 Hz after all
     EXPECT_EQ(refresh.Next(5 * interval + 7, true, 0), 5 * interval + 7 + 20000000);
     EXPECT_FALSE(refresh.EveryFrame());

@@ -77,6 +77,15 @@ TEST_F(RunTime, KeyWaitingPeeksAndIgnoresABreak) {
     EXPECT_TRUE(BreakPending);
 }
 
+// The buffer holds 15 keystrokes, as the BIOS's does: a 16th between two
+// polls is dropped, and the 15 waiting stay.
+TEST_F(RunTime, AFullKeyboardBufferDropsTheSixteenthKeystroke) {
+    for (int i = 0; i < 15; ++i) ASSERT_TRUE(Emulated::PushKeystroke(static_cast<uint16_t>(0x1E61 + i))) << i;
+    EXPECT_FALSE(Emulated::PushKeystroke(0x1F73));
+    EXPECT_EQ(Emulated::KeystrokesQueued(), 15);
+    EXPECT_TRUE(KeyWaiting());
+}
+
 TEST_F(RunTime, ConsoleLineGoesToTheConsoleWithALineEnd) {
     Rig::CaptureFile console;
     Emulated::Script script;

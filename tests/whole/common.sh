@@ -71,14 +71,22 @@ root_pixel() {
 # controlling terminal and its console line goes to standard error), and
 # waits until its window shows the picture: the outermost bar, at the left
 # edge of the 4:3 picture half way down, is no longer black. With "closed",
-# the program starts with descriptors 0, 1 and 2 closed.
+# the program starts with descriptors 0, 1 and 2 closed. Further arguments
+# are the program's.
 start_program() {
     if [[ ${1:-} == closed ]]; then
-        setsid "$PROGRAM" <&- >&- 2>&- &
+        shift
+        setsid "$PROGRAM" "$@" <&- >&- 2>&- &
     else
-        setsid "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" &
+        setsid "$PROGRAM" "$@" >"$WORK/stdout" 2>"$WORK/stderr" &
     fi
     PROGRAM_PID=$!
+    wait_picture
+}
+
+# Waits until the window of the program started as PROGRAM_PID shows the
+# picture, as start_program does.
+wait_picture() {
     local i size width height left
     size=$(xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\).*/\1/p')
     width=${size%x*}

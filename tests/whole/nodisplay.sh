@@ -4,7 +4,8 @@
 # No display is also an X server that takes the connection and never answers
 # (here a stopped one: the kernel still accepts the connection), after about
 # two seconds, and SDL's drivers that draw nowhere a person can see, when
-# SDL_VIDEODRIVER names them, with an X server there.
+# SDL_VIDEODRIVER names them, with an X server there, and an X server whose
+# pixels are a colormap's 8 bits, which no picture of the scene can be put in.
 source "$(dirname "$0")/common.sh"
 need setsid timeout Xvfb xdpyinfo
 unset WAYLAND_DISPLAY XDG_RUNTIME_DIR SDL_VIDEODRIVER
@@ -35,4 +36,8 @@ check "a server that never answers" env
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 kill -CONT "$XVFB_PID"
 ((elapsed_ms < 5000)) || fail "a server that never answers: it took $elapsed_ms ms to give up"
+stop_x
+
+start_x 640x480x8
+check "an 8-bit colormap's screen" env
 echo ok

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# --help and --version, as the first argument, print to standard output and
-# end with 0 without touching the display: the X server sees no connection
-# from the program. Any other argument is ignored: the run starts (and, with
-# no display, ends with the VGA message and 1).
+# --help and --version (-h, -V) print to standard output and end with 0, and
+# an unknown option gets one line on standard error and 2, all without
+# touching the display: the X server sees no connection from the program, so
+# no window can have been mapped. Arguments that do not begin with '-' are
+# ignored: the run starts (and, with no display, ends with the VGA message
+# and 1).
 #   options.sh PROGRAM VERSION FLASH_FIGURE
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo setsid timeout
@@ -29,16 +31,20 @@ run() {
     [[ $(connections) == $((before + 1)) ]] || fail "$name: the program connected to the X server: $(tail -3 "$WORK/xvfb.log")"
 }
 
-run version 0 --version
-[[ $(cat "$WORK/version.out") == "morventil $VERSION" ]] || fail "--version printed '$(cat "$WORK/version.out")'"
-[[ -s $WORK/version.err ]] && fail "--version wrote to standard error: $(cat "$WORK/version.err")"
+for args in "--version" "-V" "words --version"; do
+    # shellcheck disable=SC2086
+    run version 0 $args
+    [[ $(cat "$WORK/version.out") == "morventil $VERSION" ]] || fail "$args printed '$(cat "$WORK/version.out")'"
+    [[ -s $WORK/version.err ]] && fail "$args wrote to standard error: $(cat "$WORK/version.err")"
+done
 
-for args in "--help" "--help more words"; do
+for args in "--help" "-h" "--help more words" "--gentle --help" "--help --version"; do
     # shellcheck disable=SC2086
     run help 0 $args
     [[ -s $WORK/help.err ]] && fail "$args wrote to standard error: $(cat "$WORK/help.err")"
     out=$(cat "$WORK/help.out")
-    for part in "Usage: morventil" "Alt+Enter, F11" "Ctrl+Break" "Exit status:" "255" "WARNING" "$FIGURE"; do
+    for part in "Usage: morventil" "Alt+Enter, F11" "Ctrl+Break (Ctrl+Pause)" "Exit status:" "255" "WARNING" "$FIGURE" \
+        "--gentle" "--start-screen"; do
         [[ $out == *"$part"* ]] || fail "$args: the help text lacks '$part'"
     done
     (($(wc -L <"$WORK/help.out") <= 79)) || fail "$args: a line of the help is wider than 79 columns"
@@ -52,9 +58,21 @@ if [[ -w /dev/full ]]; then
     [[ $(wc -l <"$WORK/full.err") == 1 ]] || fail "--help into a full disk: '$(cat "$WORK/full.err")'"
 fi
 
-# Everything else is ignored: with no display the run starts and says so.
+# An unknown option: one line naming it, status 2, nothing on standard
+# output and no connection to the display. It outweighs --help.
+for args in "--hlep" "--usage" "--Help" "--help=yes" "--versions" "-" "-x" "play -q" "--gentle --fast" "--help --hlep"; do
+    # shellcheck disable=SC2086
+    run unknown 2 $args
+    [[ -s $WORK/unknown.out ]] && fail "'$args': wrote to standard output: $(cat "$WORK/unknown.out")"
+    bad=$(printf '%s\n' $args | grep -v -x -e --help -e --gentle -e play | head -1)
+    [[ $(cat "$WORK/unknown.err") == "morventil: unknown option '$bad' (try 'morventil --help')" ]] ||
+        fail "'$args': standard error says '$(cat "$WORK/unknown.err")'"
+done
+
+# Words that do not begin with '-' are ignored, and so is all after '--':
+# with no display the run starts and says so.
 expected="VGA Monitor and Graphics Card Required"
-for args in "-h" "--Help" "--help=yes" "--versions" "-" "play --help" "x --version"; do
+for args in "help" "play" "x y z" "-- --hlep" "--gentle" "--start-screen"; do
     status=0
     # shellcheck disable=SC2086
     timeout 20 setsid -w env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAM" $args >"$WORK/other.out" 2>"$WORK/other.err" || status=$?

@@ -4,8 +4,13 @@
 # 320x200 screen, one sample at the centre of each emulated pixel. The colours
 # move, so the checks compare structure: where one frame's colour gives way
 # to the next, within one row of the screen at a time, and where the black
-# title lines stand. Prints each problem and exits 1 when there is any.
+# title lines stand. Prints each problem and exits 1 when there is any. On
+# a screen of fewer than 8 bits a colour (awk -v BITS=5) two neighbouring
+# frames' colours may show as one, so half of the edges may not show, and
+# the innermost square, two colours only, may not show at all.
 BEGIN {
+    coarse = BITS != "" && BITS < 8
+    edgesShown = coarse ? 0.5 : 0.9
     # The 4:3 picture, as large as the screen allows, centred.
     if (W * 3 > H * 4) { h = H; w = int(H * 4 / 3) } else { w = W; h = int(W * 3 / 4) }
     x0 = int((W - w) / 2); y0 = int((H - h) / 2)
@@ -49,10 +54,10 @@ END {
             }
         }
     }
-    if (missed > edges / 10) problem(missed " of " edges " frame edges show no change")
+    if (missed > edges * (1 - edgesShown)) problem(missed " of " edges " frame edges show no change")
     if (extra > plain / 30) problem(extra " of " plain " places inside a frame change colour")
-    if (squareseen < square * 0.9) problem("the innermost square starts at column 140 in only " squareseen " of " square " rows")
-    if (outsideseen > outside * 0.25) problem("column 140 is an edge in " outsideseen " of " outside " rows outside the square")
+    if (!coarse && squareseen < square * 0.9) problem("the innermost square starts at column 140 in only " squareseen " of " square " rows")
+    if (!coarse && outsideseen > outside * 0.25) problem("column 140 is an edge in " outsideseen " of " outside " rows outside the square")
     # The title lines: black glyph pixels from the first cell to the
     # last, none in the rows just above and below.
     for (i = 0; i < 3; i++) {

@@ -60,6 +60,15 @@ struct Shown {
     uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
 };
 
+// One component of a TrueColor pixel, from the bits of its mask to 8.
+uint32_t Component(unsigned long pixel, unsigned long mask) {
+    if (mask == 0) return 0;
+    const int shift = __builtin_ctzl(mask);
+    const unsigned long most = mask >> shift;
+    return static_cast<uint32_t>(((pixel & mask) >> shift) * 255 + most / 2) / static_cast<uint32_t>(most);
+}
+
+// The window's pixels as 0xFFRRGGBB, whatever its depth.
 Shown ReadBack(SDL_Window* window) {
     const XWindow w = XOf(window);
     XSync(w.X, False);
@@ -71,12 +80,33 @@ Shown ReadBack(SDL_Window* window) {
     shown.Width = a.width;
     shown.Height = a.height;
     shown.Pixels.resize(static_cast<size_t>(a.width) * a.height);
+    const Visual* v = a.visual;
     for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x)
-            shown.Pixels[static_cast<size_t>(y) * a.width + x] = static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
+        for (int x = 0; x < a.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            shown.Pixels[static_cast<size_t>(y) * a.width + x] = 0xFF000000u | Component(p, v->red_mask) << 16 |
+                                                                 Component(p, v->green_mask) << 8 |
+                                                                 Component(p, v->blue_mask);
+        }
     XDestroyImage(image);
     return shown;
 }
+
+// How far a colour may come back from the window for the screen's depth
+// alone: a component of 5 bits (15 and 16 bits a pixel) loses its low 3.
+int DepthTolerance() {
+    static const int tolerance = [] {
+        Display* x = XOpenDisplay(nullptr);
+        if (x == nullptr) return 0;
+        const int depth = DefaultDepth(x, DefaultScreen(x));
+        XCloseDisplay(x);
+        return depth <= 16 ? 7 : depth > 24 ? 1 : 0;
+    }();
+    return tolerance;
+}
+
+// The screen's pixels are the frame's own 24 bits.
+bool FrameDepth() { return DepthTolerance() == 0; }
 
 // Until the X server has the window at its new size and SDL has seen it.
 bool Resized(SDL_Window* window, int width, int height) {
@@ -190,17 +220,26 @@ protected:
         Shows.Attach(nullptr);
         if (Window != nullptr) SDL_DestroyWindow(Window);
     }
-    // The route asked for, where it can be had on this display.
+    // The route asked for, where it can be had on this display. On a screen
+    // of another depth than the frame's, a route that cannot draw there (the
+    // picture route, which puts the frame's pixels as they are; SDL's
+    // surface at 30 bits) gives way to the server's, which converts.
     void AttachAsked() {
         ASSERT_TRUE(Shows.Attach(Window, GetParam()));
         if (GetParam() == Presenter::Route::Renderer && Shows.Using() != GetParam())
             GTEST_SKIP() << "no OpenGL for SDL's renderer on this display";
+        if (Shows.Using() != GetParam() && !FrameDepth()) {
+            ASSERT_EQ(Shows.Using(), Presenter::Route::Server) << Presenter::Name(Shows.Using());
+            return;
+        }
         ASSERT_EQ(Shows.Using(), GetParam());
     }
     // The X server's bilinear weights have 7 bits, the CPU scaler's 8: where
-    // it blends across, a level or two apart; a renderer's the same.
+    // it blends across, a level or two apart; a renderer's the same. And what
+    // the screen's depth takes off.
     int Tolerance() const {
-        return GetParam() == Presenter::Route::Server || GetParam() == Presenter::Route::Renderer ? 4 : 0;
+        const Presenter::Route used = Shows.Using();
+        return (used == Presenter::Route::Server || used == Presenter::Route::Renderer ? 4 : 0) + DepthTolerance();
     }
     SDL_Window* Window = nullptr;
     Presenter Shows;
@@ -292,6 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Routes, PresenterTest,
 // resized, drawing the new one whole.
 TEST(Presenter, ChoosesTheCheapestWayForTheSize) {
     if (getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    if (!FrameDepth()) GTEST_SKIP() << "on a screen of another depth the server converts at every size";
     ASSERT_TRUE(VideoStarted());
     unsetenv("MORVENTIL_PRESENTER");
     SDL_Window* window = SDL_CreateWindow("presenter", 0, 0, 1920, 1080, SDL_WINDOW_BORDERLESS);

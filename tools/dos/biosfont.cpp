@@ -3,7 +3,7 @@
 // BIOS hands them out through INT 10h AX=1130h (BH=03h for codes 0..127,
 // BH=04h for 128..255). ERRORLEVEL 0 when written; 1 when the BIOS has no
 // font service (it leaves ES:BP at 0:0); 2 when the file cannot be made.
-// tools/dump-bios-font.sh runs it in DOSBox.
+// tools/dump-font.sh 8x8 runs it in DOSBox.
 #include <stdint.h>
 
 #include "platform/dos/bios_font.h"

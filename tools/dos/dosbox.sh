@@ -1,6 +1,6 @@
 # Running DOS programs in DOSBox, headless (no display, no sound): what
-# tests/dos/run-dos-tests.sh, tools/dump-bios-font.sh, tools/dump-text-font.sh
-# and measure/dos-sweep-rate.sh share. Sourced; it only defines functions.
+# tests/dos/run-dos-tests.sh, tools/dump-font.sh and measure/dos-sweep-rate.sh
+# share. Sourced; it only defines functions.
 
 # dosbox_drive DRIVE LINE...: makes the folder DRIVE, to be mounted as C:,
 # with a RUN.BAT that runs the batch lines with echo off and then ends

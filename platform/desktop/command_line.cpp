@@ -1,0 +1,33 @@
+#include "platform/desktop/command_line.h"
+
+#include <string.h>
+
+namespace Host {
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+    CommandLine line;
+    bool answered = false;  // --help or --version met
+    for (int i = 1; i < argc; ++i) {
+        const char* word = argv[i];
+        if (word[0] != '-') continue;
+        if (strcmp(word, "--") == 0) break;
+        if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
+            if (!answered) line.What = CommandLine::Action::Help;
+            answered = true;
+        } else if (strcmp(word, "--version") == 0 || strcmp(word, "-V") == 0) {
+            if (!answered) line.What = CommandLine::Action::Version;
+            answered = true;
+        } else if (strcmp(word, "--gentle") == 0) {
+            line.Gentle = true;
+        } else if (strcmp(word, "--start-screen") == 0) {
+            line.StartScreen = true;
+        } else {
+            line.What = CommandLine::Action::Fault;
+            line.Unknown = word;
+            return line;
+        }
+    }
+    return line;
+}
+
+}  // namespace Host

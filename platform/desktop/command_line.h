@@ -1,0 +1,31 @@
+// The desktop program's command line. The program itself takes no
+// arguments; the desktop build answers the options every installed program
+// answers, and two of its own about how the run is shown:
+//
+//   --help, -h      the usage text
+//   --version, -V   the version
+//   --gentle        the gentle view (platform/emulated/gentle.h)
+//   --start-screen  a start screen with the warning before anything flashes
+//                   (the menu entry's way in)
+//
+// Options may stand anywhere and in any order; "--" ends them. An argument
+// that begins with "-" and is none of these is a fault; any other argument
+// is ignored, as the original ignored its command line.
+#pragma once
+
+namespace Host {
+
+struct CommandLine {
+    enum class Action { Run, Help, Version, Fault };
+    Action What = Action::Run;
+    bool Gentle = false;
+    bool StartScreen = false;
+    // Action::Fault: the first argument that is no option of the program.
+    const char* Unknown = nullptr;
+};
+
+// A fault outweighs --help and --version; of those two, the first given
+// is answered.
+CommandLine ReadCommandLine(int argc, const char* const* argv);
+
+}  // namespace Host

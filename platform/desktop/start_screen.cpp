@@ -1,0 +1,162 @@
+#include "platform/desktop/start_screen.h"
+
+#include <SDL.h>
+#include <string.h>
+
+#include <algorithm>
+
+#include "platform/desktop/window_icon.h"
+#include "platform/emulated/target.h"
+
+namespace Host {
+
+namespace {
+
+// The VGA BIOS's 8x16 glyphs (INT 10h AX=1130h BH=06h), code page 437 order.
+const uint8_t Font8x16[256][16] = {
+#include "font8x16.inc"
+};
+
+constexpr int Columns = 80, Rows = 25;
+constexpr int CellWidth = 9, CellHeight = 16;
+constexpr int Width = Columns * CellWidth, Height = Rows * CellHeight;  // 720 x 400 dots
+
+// Colours of the text mode's attribute, 0xRRGGBB.
+constexpr uint32_t Grey = 0xAAAAAA, White = 0xFFFFFF, Yellow = 0xFFFF55, Cyan = 0x55FFFF;
+
+struct Screen {
+    uint32_t Dots[Width * Height];
+    int Row = 1;
+
+    void Clear() { std::fill(Dots, Dots + Width * Height, 0xFF000000u); }
+
+    void Put(int column, int row, const char* text, int length, uint32_t colour) {
+        for (int i = 0; i < length && column + i < Columns; ++i) {
+            const uint8_t code = static_cast<uint8_t>(text[i]);
+            for (int y = 0; y < CellHeight; ++y) {
+                const uint8_t bits = Font8x16[code][y];
+                uint32_t* dots = Dots + (row * CellHeight + y) * Width + (column + i) * CellWidth;
+                for (int x = 0; x < 8; ++x)
+                    if (bits & (0x80 >> x)) dots[x] = 0xFF000000u | colour;
+            }
+        }
+    }
+
+    // A paragraph from column 2, its words wrapped before column 78.
+    void Paragraph(const char* text, uint32_t colour) {
+        constexpr int Left = 2, Right = 78;
+        const char* p = text;
+        while (*p != 0) {
+            int length = static_cast<int>(strlen(p));
+            if (length > Right - Left) {
+                length = Right - Left;
+                while (length > 0 && p[length] != ' ') --length;
+                if (length == 0) length = Right - Left;
+            }
+            Put(Left, Row++, p, length, colour);
+            p += length;
+            while (*p == ' ') ++p;
+        }
+        ++Row;
+    }
+};
+
+Screen TheScreen;
+
+void Compose() {
+    Screen& s = TheScreen;
+    s.Clear();
+    s.Row = 2;
+    s.Paragraph("MORVENTIL (1991), a colour animation for a PC with a VGA adapter", White);
+    s.Paragraph("WARNING: the full effect flashes " MORVENTIL_FLASH_FIGURE
+                ", far above the limit of 3 flashes a second that WCAG 2.3.1 sets to protect people "
+                "with photosensitive epilepsy. Do not start it if you, or anyone who may see the "
+                "screen, may be sensitive to flashing light.",
+                Yellow);
+    s.Paragraph(
+        "The gentle view shows the same program on a slower machine, with colours that "
+        "change at a limited pace: it flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".",
+        Grey);
+    s.Row += 1;
+    s.Put(4, s.Row++, "G", 1, Cyan);
+    s.Put(20, s.Row - 1, "start the gentle view", 21, Grey);
+    s.Put(4, s.Row++, "Enter or Space", 14, Cyan);
+    s.Put(20, s.Row - 1, "start the full effect", 21, Grey);
+    s.Put(4, s.Row++, "Esc", 3, Cyan);
+    s.Put(20, s.Row - 1, "leave without starting", 22, Grey);
+    s.Row += 1;
+    s.Paragraph("Once it runs, any key ends it.", Grey);
+}
+
+// The text screen at 4:3 in the window, as large as fits, on black.
+void Show(SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return;
+    SDL_Surface* text = SDL_CreateRGBSurfaceWithFormatFrom(TheScreen.Dots, Width, Height, 32, Width * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (text == nullptr) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    const int w = std::min(surface->w, surface->h * 4 / 3), h = std::min(surface->h, surface->w * 3 / 4);
+    SDL_Rect place{(surface->w - w) / 2, (surface->h - h) / 2, w, h};
+    SDL_BlitScaled(text, nullptr, surface, &place);
+    SDL_FreeSurface(text);
+    SDL_UpdateWindowSurface(window);
+}
+
+// The choice a key makes, if any (Alt+Enter is the window's own key).
+bool Choose(const SDL_Keysym& key, StartChoice* choice) {
+    switch (key.sym) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE:
+            if ((key.mod & KMOD_ALT) != 0) return false;
+            *choice = StartChoice::Full;
+            return true;
+        case SDLK_g: *choice = StartChoice::Gentle; return true;
+        case SDLK_ESCAPE: *choice = StartChoice::Leave; return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+StartChoice ShowStartScreen() {
+    if (!Emulated::Target::Present()) return StartChoice::NoDisplay;
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
+        desktop.w = 1280;
+        desktop.h = 960;
+    }
+    // A window the size of the run's own when it leaves full screen: the
+    // largest whole multiple of 320 x 240 in about 80 % of the display.
+    const int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          320 * multiple, 240 * multiple, SDL_WINDOW_RESIZABLE);
+    // No window, no warning: nothing is started.
+    if (window == nullptr) return StartChoice::Failed;
+    SDL_SetWindowMinimumSize(window, 320, 240);
+    ShowWindowIcon(window);
+    // The keys are its choice: it asks for the focus.
+    SDL_RaiseWindow(window);
+    Compose();
+    Show(window);
+    StartChoice choice = StartChoice::Leave;
+    for (bool chosen = false; !chosen;) {
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) {
+            choice = StartChoice::Failed;
+            break;
+        }
+        if (event.type == SDL_QUIT) chosen = true;  // the window closed: Leave
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) chosen = Choose(event.key.keysym, &choice);
+        if (event.type == SDL_WINDOWEVENT) Show(window);
+    }
+    SDL_DestroyWindow(window);
+    // The key that chose is the start screen's, not a keystroke of the run.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    return choice;
+}
+
+}  // namespace Host

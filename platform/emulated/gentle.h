@@ -1,0 +1,65 @@
+// The gentle view: a way of showing the emulated PC, like the window's size,
+// that keeps its picture from flashing. The program runs its own code and
+// makes the same colour-table writes in the same order; two things change,
+// both below it:
+//
+// - The emulated machine is slower: each port write costs GentleSlowdown
+//   times the bus time of 1991, so the program makes its sweeps that many
+//   times fewer a second (about 12 instead of 1,190), and the shown colours
+//   can follow them: the nested bars show as a tunnel of colours that move.
+//   Its draws, its writes and the keys it sees are the same; a key ends the
+//   run at the next look at the keyboard, which now comes after a longer
+//   sweep (84 ms).
+// - What the beam drew is shown through a limit on how fast a shown colour
+//   may change: each pixel's red, green and blue, in linear light, move
+//   towards the beam's by at most GentleStepPerSecond of the full range a
+//   second. A pixel's relative luminance then changes by at most that much
+//   a second; four flashes are eight opposing changes, with seven swings of
+//   at least 0.1 between them, which a second at 0.6 cannot hold.
+//
+// The emulated VGA's registers, colour table and video memory are never
+// touched: only the frames it hands out (CompletedFrame, LinesChanged and
+// OnFrame) are the softened ones.
+#pragma once
+#include <stdint.h>
+
+#include "platform/emulated/vga.h"
+
+namespace Emulated {
+
+constexpr uint32_t GentleSlowdown = 100;
+constexpr double GentleStepPerSecond = 0.6;
+
+// Chooses the gentle view (true) or the full effect (false) for the run
+// about to start: call it before the program sets its first mode (before
+// RunMorventil), once a run. The full effect is what a run shows unless this
+// is called. Each call starts the softened picture over from black.
+void ShowGently(bool gentle);
+bool ShownGently();
+
+// The limit on how fast a shown colour may change, frame by frame. The Vga
+// passes each frame its beam completes through it while the gentle view is
+// chosen.
+class Softener {
+public:
+    // Shown colours start black.
+    void Reset();
+    // The beam completed frame (FramePixels, 0xFFRRGGBB) as frame number
+    // completed: the shown frame moves towards it.
+    void Take(const uint32_t* frame, uint64_t completed);
+    const uint32_t* Frame() const { return Shown; }
+    // As Vga::LinesChanged, for the shown frames.
+    const uint64_t* LinesChanged() const { return LineChanged; }
+
+    // How far a linear component (0..LinearMax) may move in one frame.
+    static constexpr int LinearMax = 65535;
+    static constexpr int StepPerFrame = static_cast<int>(GentleStepPerSecond * LinearMax * DotsPerFrame /
+                                                         DotsPerSecond);
+
+private:
+    uint16_t Linear[Vga::FramePixels][3];  // what each pixel shows, linear light
+    uint32_t Shown[Vga::FramePixels];
+    uint64_t LineChanged[VisibleLines];
+};
+
+}  // namespace Emulated

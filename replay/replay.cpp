@@ -1,0 +1,37 @@
+#include "replay/replay.h"
+
+#include <stdint.h>
+
+#include "app/morventil.h"
+#include "palette/animate.h"
+#include "palette/sweeps.h"
+#include "platform/runtime.h"
+#include "scene/bars.h"
+#include "scene/title.h"
+
+namespace Replay {
+
+void StartScene() {
+    InstallVgaDriver();
+    RegisterVgaDriver();
+    StartGraphics();
+    DrawBars();
+    DrawTitle();
+    RevealPalette();
+}
+
+void StartSweeps() {
+    Red = 2000;
+    Green = 2000;
+    Blue = 2000;
+    SeedFromClock();
+}
+
+void Sweep() {
+    SweepUp = 1 + RandomBelow(25) < 10;
+    StepUp = 1 + RandomBelow(25) > 15;
+    const uint8_t Channel = static_cast<uint8_t>(1 + RandomBelow(3));
+    SweepPalette(SweepUp, StepUp, Channel);
+}
+
+}  // namespace Replay

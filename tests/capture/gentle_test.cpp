@@ -1,0 +1,65 @@
+// The gentle view as the tools see it: the flash tool's count on long runs
+// of it, and the capture tool's log of the colour-table writes, which the
+// view must leave as the full effect makes them.
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Ran {
+    int Status = -1;
+    std::string Output;
+};
+
+Ran Tool(const std::string& command) {
+    Ran run;
+    FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+    if (pipe == nullptr) return run;
+    char buffer[65536];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.Output.append(buffer, got);
+    const int status = pclose(pipe);
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The number after "label" in the tool's output; -1 when it is not there.
+double After(const std::string& output, const std::string& label) {
+    const size_t at = output.find(label);
+    return at == std::string::npos ? -1 : std::stod(output.substr(at + label.size()));
+}
+
+TEST(GentleView, FlashesAtMostThreeTimesInEverySecondOfALongRunAndStillMoves) {
+    for (const char* time : {"00:00:00.00", "13:45:30.25", "21:00:00.00"}) {
+        SCOPED_TRACE(time);
+        const Ran run = Tool(std::string(FLASH_TOOL) + " --gentle --seconds 20 --time " + time);
+        ASSERT_EQ(run.Status, 0) << run.Output;
+        EXPECT_LE(After(run.Output, "general flashes: "), 3) << run.Output;
+        EXPECT_GE(After(run.Output, "general flashes: "), 0) << run.Output;
+        EXPECT_LE(After(run.Output, "red flashes: "), 3) << run.Output;
+        EXPECT_GE(After(run.Output, "red flashes: "), 0) << run.Output;
+        // Every frame moves, and over every 10 s the colours change by far
+        // more than an eye tells apart.
+        EXPECT_EQ(After(run.Output, "frames that moved: "), 100.0) << run.Output;
+        EXPECT_GE(After(run.Output, ", least "), 10.0) << run.Output;
+    }
+    // The same measure finds the full effect's flashes.
+    const Ran full = Tool(std::string(FLASH_TOOL) + " --seconds 3 --time 13:45:30.25");
+    EXPECT_GT(After(full.Output, "general flashes: "), 3) << full.Output;
+}
+
+TEST(GentleView, MakesTheSameColourTableWritesInTheSameOrder) {
+    const std::string capture = std::string(CAPTURE_TOOL) + " --time 07:08:09.10 --sweeps 300 --log -";
+    const Ran full = Tool(capture);
+    const Ran gentle = Tool(capture + " --gentle");
+    ASSERT_EQ(full.Status, 0);
+    EXPECT_EQ(gentle.Status, 0);
+    EXPECT_GT(full.Output.size(), 100000u);
+    EXPECT_TRUE(full.Output == gentle.Output) << "the logs differ";
+}
+
+}  // namespace

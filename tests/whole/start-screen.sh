@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The menu entry's start screen (--start-screen): the warning in the text
+# mode's colours and nothing of the picture; Esc leaves with 0 before any
+# frame of it was shown, Enter starts the full effect and G the gentle view.
+source "$(dirname "$0")/common.sh"
+need Xvfb xdpyinfo xdotool setsid import compare openbox
+start_x 640x480x24
+
+# Starts the program with the start screen and waits for it to show; with
+# "focused", the pointer is not moved onto it (a window manager gives it the
+# keys).
+start_screen() {
+    setsid "$PROGRAM" --start-screen >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    local i id
+    for ((i = 0; i < 100; i++)); do
+        id=$(xdotool search --onlyvisible --name '^Morventil \(start screen\)$' 2>/dev/null | head -1)
+        [[ -n $id ]] && break
+        still_running || fail "the program ended before its start screen showed: $(cat "$WORK/stderr")"
+        sleep 0.1
+    done
+    [[ -n $id ]] || fail "no start screen within 10 s"
+    # With no window manager the keys go to the window under the pointer.
+    [[ ${1:-} == focused ]] || xdotool mousemove --window "$id" 10 10
+    sleep 0.3
+    # Only the text mode's black, grey, white, yellow and cyan are in the window.
+    import -window "$id" "$WORK/start.png"
+    local colours
+    colours=$(convert "$WORK/start.png" -unique-colors -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p' | sort | tr '\n' ' ')
+    [[ $colours == "000000 55FFFF AAAAAA FFFF55 FFFFFF " ]] || fail "the start screen shows the colours ${colours:0:200}"
+}
+
+# Esc: status 0, and the program's picture window never appeared.
+start_screen
+: >"$WORK/seen"
+(
+    for ((i = 0; i < 100; i++)); do
+        xdotool search --name '^Morventil$' >>"$WORK/seen" 2>/dev/null
+        sleep 0.03
+    done
+) &
+watcher=$!
+xdotool key Escape
+wait_program
+kill "$watcher" 2>/dev/null
+wait "$watcher" 2>/dev/null
+[[ $STATUS == 0 ]] || fail "Esc: exit status $STATUS, expected 0"
+[[ -s $WORK/seen ]] && fail "Esc: the picture's window appeared"
+[[ -s $WORK/stdout || -s $WORK/stderr ]] && fail "Esc: wrote '$(cat "$WORK/stdout" "$WORK/stderr")'"
+
+# How much of the picture changes from one screenshot to the next (0 to 1):
+# the full effect's colours jump from frame to frame, the gentle view's drift.
+change() {
+    import -window root "$WORK/a.png"
+    import -window root "$WORK/b.png"
+    compare -metric RMSE "$WORK/a.png" "$WORK/b.png" null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p'
+}
+
+for choice in Return space g; do
+    start_screen
+    xdotool key "$choice"
+    wait_picture
+    sleep 1
+    most=0
+    for ((k = 0; k < 3; k++)); do
+        c=$(change)
+        most=$(awk -v a="$most" -v b="$c" 'BEGIN { print (b > a ? b : a) }')
+    done
+    if [[ $choice == g ]]; then
+        awk -v m="$most" 'BEGIN { exit !(m < 0.2) }' || fail "G: the picture changed by $most between two shots, as the full effect does"
+    else
+        awk -v m="$most" 'BEGIN { exit !(m >= 0.2) }' || fail "$choice: the picture changed by only $most between shots"
+    fi
+    # The key that chose is not the run's: it goes on until the next.
+    still_running || fail "$choice: the run ended on the key that started it"
+    xdotool key a
+    wait_program
+    [[ $STATUS == 0 ]] || fail "$choice: exit status $STATUS after a key, expected 0"
+done
+
+# Under a window manager, as the menu entry starts it: the start screen has
+# the keys without a click, and the gentle run goes full screen.
+HOME=$WORK openbox --config-file /etc/xdg/openbox/rc.xml --startup "touch $WORK/wm-ready" >"$WORK/openbox.log" 2>&1 &
+WM_PID=$!
+trap 'kill "$WM_PID" 2>/dev/null; cleanup' EXIT
+for ((i = 0; i < 100; i++)); do
+    [[ -e $WORK/wm-ready ]] && break
+    sleep 0.1
+done
+[[ -e $WORK/wm-ready ]] || fail "openbox did not start within 10 s: $(cat "$WORK/openbox.log")"
+xdotool mousemove 0 0
+start_screen focused
+xdotool key Escape
+wait_program
+[[ $STATUS == 0 ]] || fail "Esc under a window manager: exit status $STATUS, expected 0"
+start_screen focused
+xdotool key g
+wait_picture
+xdotool key a
+wait_program
+[[ $STATUS == 0 ]] || fail "G under a window manager: exit status $STATUS after a key, expected 0"
+echo ok
