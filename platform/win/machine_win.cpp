@@ -48,10 +48,8 @@ LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
     switch (record.ExceptionCode) {
         // The processor's divide error: by zero, or a quotient too large.
         case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        case EXCEPTION_INT_OVERFLOW:
-            RuntimeError(200, address);
-        case EXCEPTION_STACK_OVERFLOW:
-            RuntimeError(202, address);
+        case EXCEPTION_INT_OVERFLOW: RuntimeError(200, address);
+        case EXCEPTION_STACK_OVERFLOW: RuntimeError(202, address);
         default:
             // Not the program's to report: whoever else handles it does.
             return EXCEPTION_CONTINUE_SEARCH;
@@ -64,10 +62,8 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
-        case CTRL_CLOSE_EVENT:
-            HaltProgram(Host::Bound().EndedFromOutside);
-        default:
-            return FALSE;
+        case CTRL_CLOSE_EVENT: HaltProgram(Host::Bound().EndedFromOutside);
+        default: return FALSE;
     }
 }
 
@@ -93,8 +89,8 @@ TimeOfDay ReadTimeOfDay() {
     if (Emulated::Scripted()) return Emulated::CurrentScript().Time;
     SYSTEMTIME local;
     GetLocalTime(&local);
-    return {static_cast<uint8_t>(local.wHour), static_cast<uint8_t>(local.wMinute),
-            static_cast<uint8_t>(local.wSecond), static_cast<uint8_t>(local.wMilliseconds / 10)};
+    return {static_cast<uint8_t>(local.wHour), static_cast<uint8_t>(local.wMinute), static_cast<uint8_t>(local.wSecond),
+            static_cast<uint8_t>(local.wMilliseconds / 10)};
 }
 
 void WriteTextLine(const char* text, uint8_t length) {

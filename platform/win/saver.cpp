@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
     Host::OpenStandardDescriptors();
     const char* option = argc > 1 ? argv[1] : "/c";
     const char letter = (option[0] == '/' || option[0] == '-') ? static_cast<char>(option[1] | 0x20) : 0;
-    const char* after = letter != 0 && option[2] == ':' ? option + 3 : (letter != 0 && option[2] == 0 && argc > 2 ? argv[2] : nullptr);
+    const char* after = letter != 0 && option[2] == ':'
+                            ? option + 3
+                            : (letter != 0 && option[2] == 0 && argc > 2 ? argv[2] : nullptr);
     if (letter == 0 || (option[2] != 0 && option[2] != ':'))
         Say("Unknown option. morventil.scr takes /s (show), /p HWND (preview) or /c (settings).", MB_ICONERROR,
             UsageStatus);
@@ -59,7 +61,8 @@ int main(int argc, char** argv) {
             binding.InputEnds = true;
             break;
         case 'p':
-            if (!ParseHandle(after, &binding.Window)) Say("/p needs the preview window's handle.", MB_ICONERROR, UsageStatus);
+            if (!ParseHandle(after, &binding.Window))
+                Say("/p needs the preview window's handle.", MB_ICONERROR, UsageStatus);
             binding.Shows = Host::Screen::Foreign;
             break;
         case 'c':
