@@ -7,6 +7,8 @@ namespace Win::Console {
 
 namespace {
 
+bool Without = false;  // started with no handles and no console
+
 bool Given(DWORD which) {
     const HANDLE handle = GetStdHandle(which);
     return handle != nullptr && handle != INVALID_HANDLE_VALUE;
@@ -39,11 +41,17 @@ void WriteAll(HANDLE handle, const char* text, size_t length) {
 }  // namespace
 
 void Attach() {
-    if (Given(STD_OUTPUT_HANDLE) && Given(STD_ERROR_HANDLE)) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    const bool output = Given(STD_OUTPUT_HANDLE), error = Given(STD_ERROR_HANDLE);
+    if (output && error) return;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
+        Without = !output && !error && !Given(STD_INPUT_HANDLE);
+        return;
+    }
     OntoConsole(STD_OUTPUT_HANDLE, stdout);
     OntoConsole(STD_ERROR_HANDLE, stderr);
 }
+
+bool StartedWithout() { return Without; }
 
 bool WriteLine(const char* text, size_t length) {
     // The console, as a terminal program writes its terminal, even where

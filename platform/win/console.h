@@ -10,6 +10,9 @@ namespace Win::Console {
 // Where the program was started from a console, its standard handles that
 // were not given to it (redirected) go to that console. First thing in main.
 void Attach();
+// True when Attach found no standard handle given and no console to attach
+// to: a start from Explorer.
+bool StartedWithout();
 
 // Writes text where a person reading the console sees it: the console, else
 // standard error. False when there is neither.

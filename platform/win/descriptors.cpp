@@ -9,4 +9,6 @@ namespace Host {
 
 void OpenStandardDescriptors() { Win::Console::Attach(); }
 
+bool StartedFromShell() { return Win::Console::StartedWithout(); }
+
 }  // namespace Host
