@@ -30,5 +30,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../tools/win/wine.sh)
 
 # The C++ and threads libraries linked in, so that the programs need no DLL
-# beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# beside them; no link time in the header, so that the same sources give the
+# same programs (and zip).
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -Wl,--no-insert-timestamp")

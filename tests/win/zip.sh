@@ -2,7 +2,8 @@
 # The portable zip: built by the zip target, it holds one folder of the
 # program, the screensaver, README.txt and the licences, with Windows's line
 # ends; the programs are stripped, of the GUI subsystem, and import only
-# Windows's own libraries; the README states the flash figure.
+# Windows's own libraries; the README states the flash figure; made again,
+# the zip is the same, byte for byte.
 #   zip.sh BUILD-DIR VERSION FLASH-FIGURE
 source "$(dirname "$0")/../lib/common.sh"
 need unzip x86_64-w64-mingw32-objdump
@@ -32,4 +33,11 @@ for program in morventil.exe morventil.scr; do
         [[ " $system " == *" $dll "* ]] || fail "$program imports $dll.dll, which is not Windows's own"
     done
 done
+# The same sources give the same zip: the programs linked again, in another
+# time zone, a second later.
+first=$(sha256sum <"$zip")
+rm -f "$build/morventil.exe" "$build/morventil.scr"
+sleep 1
+TZ=Pacific/Kiritimati cmake --build "$build" --target zip >"$WORK/build.log" 2>&1 || fail "the zip target failed again: $(tail -5 "$WORK/build.log")"
+[[ $(sha256sum <"$zip") == "$first" ]] || fail "the zip made again differs from the first"
 echo "ok: $(stat -c %s "$zip") bytes"
