@@ -6,13 +6,17 @@
 // each option does; dist/man/morventil-capture.1 says it at length.
 //
 // Outputs are written as capture/output.h describes: to temporary files that
-// take the destinations' places only when the whole run has succeeded, so a
-// failed or interrupted run leaves every destination as it found it.
+// take the destinations' places, all of them as one change, only when the
+// whole run has succeeded, so a failed or interrupted run leaves every
+// destination as it found it. The frames are staged in a hidden folder of the
+// run's own inside DIR, locked while the run lives, so that the next run into
+// DIR can tell one left by a run that was killed and remove it.
 //
 // Exit status: the program's own exit code; 2 for a malformed command line
 // (one line on standard error, nothing written); 3 when an output cannot be
 // written (one line on standard error naming it).
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <malloc.h>
 #include <sched.h>
@@ -20,6 +24,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -41,6 +46,7 @@
 #include "capture/output.h"
 #include "capture/png_writer.h"
 #include "capture/progress.h"
+#include "capture/quoted.h"
 
 namespace {
 
@@ -70,8 +76,9 @@ constexpr const char* Usage =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "FILE may be - for standard output. Each output takes its place only when the\n"
-    "whole run has succeeded; a device or FIFO is written as it is.\n"
+    "FILE may be - for standard output, or /dev/fd/N for another open descriptor.\n"
+    "The outputs take their places only when the whole run has succeeded, all as\n"
+    "one change; a device or FIFO is written as it is.\n"
     "\n"
     "WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE ",\n"
     "in the frames and the animation as on the screen: eight times the limit of\n"
@@ -109,7 +116,7 @@ void EndRunSoon() {
 
 void OutputFault(const std::string& path, const std::string& reason) {
     if (OutputFailed) return;  // the first fault is the one to report
-    Complain("cannot write " + path + ": " + reason);
+    Complain("cannot write " + Tools::Quoted(path) + ": " + reason);
     OutputFailed = true;
     EndRunSoon();
 }
@@ -120,8 +127,11 @@ void OutputFault(const std::string& path, const std::string& reason) {
 constexpr int FrameWidth = 640, FrameHeight = 480;
 Emulated::Scaler FrameScaler;
 Tools::FramePipeline* Frames = nullptr;
+constexpr const char* StagingPrefix = ".morventil-frames-";
 std::string FramesTemporary;   // DIR/.morventil-frames-XXXXXX
+int StagingLock = -1;          // the staging folder, open and locked while the run lives
 bool FramesFolderMade = false;
+Tools::Placement* Placing = nullptr;  // the outputs being put in place, at the end
 bool TimeIsUp = false;    // the key was pushed because the seconds ran out
 bool Completing = false;  // the frame in progress is being finished after the key
 
@@ -153,6 +163,7 @@ void FramePath(char* out, size_t room, const char* folder, uint64_t number) {
 // still run: they are told to start no more files, and the folder is swept
 // until the one each may be finishing is gone too.
 void DiscardAll() {
+    if (Placing != nullptr) Placing->Undo();
     LogFile.Discard();
     PngFile.Discard();
     AnimationFile.Discard();
@@ -172,12 +183,25 @@ void DiscardAll() {
     if (FramesFolderMade) rmdir(Chosen.FramesDir.c_str());
 }
 
-// SIGINT or SIGTERM outside the program's run (before it takes over its
-// handlers, and after it gives them back).
-void OnInterrupt(int) {
+// The signals that end a process unless handled. SIGINT and SIGTERM end the
+// run with 255, as they end the program (which takes them over while it
+// runs); the others end it as they would have, once what the run made is
+// gone. SIGPIPE and SIGXFSZ are ignored instead: a reader gone or a file
+// too large is a write error, reported with the output's name.
+constexpr int EndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
+                                 SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
+
+void OnEndingSignal(int signal) {
     if (Shown != nullptr) Shown->Clear();
     DiscardAll();
-    _exit(255);
+    if (signal == SIGINT || signal == SIGTERM) _exit(255);
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
 }
 
 void ShowProgress() {
@@ -252,6 +276,44 @@ std::string AsNamed(const std::string& path) {
     return path;
 }
 
+uint64_t FrameNumber(const std::string& name);
+
+// Whether a frame may go at destination: nothing is there, a link (which is
+// replaced), or a file this user may replace. Never a FIFO or a device,
+// which would take the frame as a stream (and a FIFO wait for a reader).
+bool FrameMayGo(const std::string& destination, std::string& error) {
+    struct stat status;
+    if (lstat(destination.c_str(), &status) != 0) {
+        if (errno == ENOENT) return true;
+        error = strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(status.st_mode)) return true;
+    if (S_ISDIR(status.st_mode) || !S_ISREG(status.st_mode)) {
+        error = S_ISDIR(status.st_mode) ? strerror(EISDIR) : "not a regular file";
+        return false;
+    }
+    if (faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) == 0) return true;
+    error = strerror(errno);
+    return false;
+}
+
+// The tool's own frames in DIR from an earlier run, numbered beyond this
+// run's: regular files under the names it gives frames.
+std::vector<std::string> EarlierFrames(uint64_t frames) {
+    std::vector<std::string> earlier;
+    DIR* listing = opendir(Chosen.FramesDir.c_str());
+    if (listing == nullptr) return earlier;
+    while (const dirent* entry = readdir(listing)) {
+        struct stat status;
+        if (FrameNumber(entry->d_name) > frames &&
+            lstat((Chosen.FramesDir + "/" + entry->d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            earlier.push_back(entry->d_name);
+    }
+    closedir(listing);
+    return earlier;
+}
+
 // The process ends right after this with _exit. Called in a signal handler
 // when the run is cut short (status 255), or when a fault ends it (200, 202).
 void Finish(uint8_t status) {
@@ -260,45 +322,57 @@ void Finish(uint8_t status) {
 
     const std::string animationPath = Chosen.FramesDir + "/" + AnimationName;
     std::string path, error;
-    if (Frames != nullptr) {
-        std::vector<uint8_t> bytes;
-        if (!Frames->Finish(FrameMs(FramesSubmitted()), bytes, path, error))
-            OutputFault(path.empty() ? animationPath : AsNamed(path), error);
-        if (!OutputFailed && !AnimationFile.Write(bytes.data(), bytes.size()))
-            OutputFault(animationPath, strerror(errno));
-    }
+    if (Frames != nullptr && !Frames->Finish(FrameMs(FramesSubmitted()), path, error))
+        OutputFault(path.empty() ? animationPath : AsNamed(path), error);
     if (!LogFile.Close(error)) OutputFault(Chosen.LogPath, error);
     if (!PngFile.Close(error)) OutputFault(Chosen.PngPath, error);
     if (!AnimationFile.Close(error)) OutputFault(animationPath, error);
-    // A frame's name that is a folder would stop the files halfway in.
-    for (uint64_t n = 1; !OutputFailed && n <= FramesSubmitted(); ++n) {
+
+    // Before anything is replaced, all that can be known: that each
+    // destination may still be replaced by this user, and which of the
+    // tool's own earlier frames go.
+    if (!OutputFailed && !LogFile.StillWritable(error)) OutputFault(Chosen.LogPath, error);
+    if (!OutputFailed && !PngFile.StillWritable(error)) OutputFault(Chosen.PngPath, error);
+    if (!OutputFailed && !AnimationFile.StillWritable(error)) OutputFault(animationPath, error);
+    const uint64_t frames = FramesSubmitted();
+    for (uint64_t n = 1; !OutputFailed && n <= frames; ++n) {
         const std::string destination = Chosen.FramesDir + "/" + Tools::FramePipeline::FrameName(n);
-        struct stat status;
-        if (lstat(destination.c_str(), &status) == 0 && S_ISDIR(status.st_mode)) OutputFault(destination, strerror(EISDIR));
+        if (!FrameMayGo(destination, error)) OutputFault(destination, error);
     }
+    const std::vector<std::string> earlier = Frames != nullptr ? EarlierFrames(frames) : std::vector<std::string>();
     if (OutputFailed) {
         DiscardAll();
         _exit(OutputStatus);
     }
 
-    // Everything is written: the files take their places, uninterrupted.
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, nullptr);
-    bool placed = LogFile.Commit(error) || (OutputFault(Chosen.LogPath, error), false);
-    placed = placed && (PngFile.Commit(error) || (OutputFault(Chosen.PngPath, error), false));
-    placed = placed && (AnimationFile.Commit(error) || (OutputFault(animationPath, error), false));
-    for (uint64_t n = 1; placed && n <= FramesSubmitted(); ++n) {
+    // Everything is written: the files take their places as one change,
+    // which a fault or a signal on the way takes back whole.
+    Tools::Placement placement(3 + frames + earlier.size());
+    Placing = &placement;
+    const auto step = [&](bool done, const std::string& name) {
+        if (!done) OutputFault(name, error);
+        return done;
+    };
+    bool placed = step(LogFile.PutInPlace(placement, error), Chosen.LogPath) &&
+                  step(PngFile.PutInPlace(placement, error), Chosen.PngPath) &&
+                  step(AnimationFile.PutInPlace(placement, error), animationPath);
+    for (uint64_t n = 1; placed && n <= frames; ++n) {
         const std::string name = "/" + Tools::FramePipeline::FrameName(n);
-        if (!Tools::PutInPlace(FramesTemporary + name, Chosen.FramesDir + name, error)) {
-            OutputFault(Chosen.FramesDir + name, error);
-            placed = false;
-        }
+        placed = step(placement.Replace(FramesTemporary + name, Chosen.FramesDir + name, FramesTemporary, error),
+                      Chosen.FramesDir + name);
     }
+    for (size_t n = 0; placed && n < earlier.size(); ++n) {
+        const std::string name = Chosen.FramesDir + "/" + earlier[n];
+        placed = step(placement.Remove(name, FramesTemporary, error), name);
+    }
+    // Last, what cannot be taken back: the animation into a device or FIFO.
+    placed = placed && step(AnimationFile.CopyToDestination(error), animationPath);
     if (!placed) {
         DiscardAll();
         _exit(OutputStatus);
     }
+    placement.Keep();
+    Placing = nullptr;
     if (!FramesTemporary.empty()) rmdir(FramesTemporary.c_str());
 }
 
@@ -307,6 +381,14 @@ bool FramesWriteThis(const std::string& name) {
     if (!name.starts_with("frame-") || !name.ends_with(".png")) return false;
     const std::string digits = name.substr(6, name.size() - 10);
     return digits.size() >= 5 && digits.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The number of a frame's name as the tool gives it ("frame-00042.png": 42),
+// or 0.
+uint64_t FrameNumber(const std::string& name) {
+    if (name == AnimationName || !FramesWriteThis(name)) return 0;
+    const uint64_t number = strtoull(name.c_str() + 6, nullptr, 10);
+    return Tools::FramePipeline::FrameName(number) == name ? number : 0;
 }
 
 // A file named twice on the command line, under any of its names: the
@@ -322,10 +404,10 @@ std::optional<std::string> NamedTwice() {
             if (!outputs[a].Path.empty() && !outputs[b].Path.empty() &&
                 Tools::IdentityOf(outputs[a].Path) == Tools::IdentityOf(outputs[b].Path))
                 return outputs[a].Path == outputs[b].Path
-                           ? std::string(outputs[a].Option) + " and " + outputs[b].Option + " name the same file '" +
-                                 outputs[a].Path + "'"
-                           : std::string(outputs[a].Option) + " '" + outputs[a].Path + "' and " + outputs[b].Option +
-                                 " '" + outputs[b].Path + "' are the same file";
+                           ? std::string(outputs[a].Option) + " and " + outputs[b].Option + " name the same file " +
+                                 Tools::InQuotes(outputs[a].Path)
+                           : std::string(outputs[a].Option) + " " + Tools::InQuotes(outputs[a].Path) + " and " +
+                                 outputs[b].Option + " " + Tools::InQuotes(outputs[b].Path) + " are the same file";
     if (Chosen.FramesDir.empty()) return std::nullopt;
     // A file that --frames writes: by its name in the folder, or, for one
     // that is there already, under another name (a hard link, standard output).
@@ -345,7 +427,8 @@ std::optional<std::string> NamedTwice() {
                      FramesWriteThis(resolved.substr(slash + 1));
         const Tools::FileIdentity identity = Tools::IdentityOf(path);
         for (const Tools::FileIdentity& other : inFolder) clash = clash || (identity.Exists && identity == other);
-        if (clash) return std::string(outputs[a].Option) + " names a file that --frames writes: '" + path + "'";
+        if (clash)
+            return std::string(outputs[a].Option) + " names a file that --frames writes: " + Tools::InQuotes(path);
     }
     return std::nullopt;
 }
@@ -356,9 +439,32 @@ int CpusToUse() {
     return static_cast<int>(std::thread::hardware_concurrency());
 }
 
+// A staging folder in DIR that no living run holds: one left by a run that
+// was killed. Its files (frames, and earlier frames it was keeping) go, and
+// then the folder; anything else in it is left, and so the folder too.
+void RemoveIfLeftBehind(const std::string& staging) {
+    const int fd = open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        if (DIR* listing = fdopendir(dup(fd))) {
+            while (const dirent* entry = readdir(listing)) {
+                struct stat status;
+                if (fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+                    unlinkat(fd, entry->d_name, 0);
+            }
+            closedir(listing);
+        }
+        rmdir(staging.c_str());
+    }
+    close(fd);
+}
+
 // Makes the frames folder (unless it is there) and the run's own folder in
-// it; false, with the reason, when it cannot.
-bool PrepareFrames(std::string& error) {
+// it, after clearing away what runs that were killed left there; false, with
+// the name at fault and the reason, when it cannot. A FIFO, a device or a
+// socket under a frame's name is refused now, before anything is written.
+bool PrepareFrames(std::string& named, std::string& error) {
+    named = Chosen.FramesDir;
     if (mkdir(Chosen.FramesDir.c_str(), 0777) == 0) {
         FramesFolderMade = true;
     } else if (errno != EEXIST) {
@@ -370,18 +476,41 @@ bool PrepareFrames(std::string& error) {
         error = strerror(ENOTDIR);
         return false;
     }
-    std::string name = Chosen.FramesDir + "/.morventil-frames-XXXXXX";
+    if (DIR* listing = opendir(Chosen.FramesDir.c_str())) {
+        std::vector<std::string> left;
+        while (const dirent* entry = readdir(listing)) {
+            const std::string name = Chosen.FramesDir + "/" + entry->d_name;
+            if (std::string_view(entry->d_name).starts_with(StagingPrefix)) left.push_back(name);
+            if (FrameNumber(entry->d_name) == 0 || lstat(name.c_str(), &status) != 0) continue;
+            if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode)) {
+                closedir(listing);
+                named = name;
+                error = "not a regular file";
+                return false;
+            }
+        }
+        closedir(listing);
+        for (const std::string& staging : left) RemoveIfLeftBehind(staging);
+    }
+    std::string name = Chosen.FramesDir + "/" + StagingPrefix + "XXXXXX";
     if (mkdtemp(name.data()) == nullptr) {
         error = strerror(errno);
         return false;
     }
     FramesTemporary = name;
-    return AnimationFile.Open(Chosen.FramesDir + "/" + AnimationName, error);
+    StagingLock = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (StagingLock < 0 || flock(StagingLock, LOCK_EX) != 0) {
+        error = strerror(errno);
+        return false;
+    }
+    named = Chosen.FramesDir + "/" + AnimationName;
+    return AnimationFile.Open(named, error, true);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    Tools::NoteClosedDescriptors();
     Host::OpenStandardDescriptors();
     const std::array<Tools::Option, 9> options = {{
         {"--time", "HH:MM:SS.hh", true,
@@ -424,30 +553,34 @@ int main(int argc, char** argv) {
         return UsageStatus;
     }
 
-    // From here on, a run cut short takes away what it made.
-    struct sigaction interrupt = {};
-    interrupt.sa_handler = OnInterrupt;
-    sigemptyset(&interrupt.sa_mask);
-    sigaction(SIGINT, &interrupt, nullptr);
-    sigaction(SIGTERM, &interrupt, nullptr);
-    // A reader that goes away is a write error, not the end of the process.
+    // From here on, a run cut short takes away what it made. (The program
+    // takes SIGINT and SIGTERM over while it runs, and ends the same way.)
+    struct sigaction ending = {};
+    ending.sa_handler = OnEndingSignal;
+    sigemptyset(&ending.sa_mask);
+    for (const int signal : EndingSignals) sigaction(signal, &ending, nullptr);
     signal(SIGPIPE, SIG_IGN);
-    if (Chosen.LogPath == "-" || Chosen.PngPath == "-") Tools::SetStandardOutputAside();
+    signal(SIGXFSZ, SIG_IGN);
     Shown = new Tools::Progress("morventil-capture");
 
     std::string error;
     const auto open = [&](Tools::OutputFile& file, const std::string& path) {
         if (path.empty() || file.Open(path, error)) return true;
-        Complain("cannot write " + path + ": " + error);
+        Complain("cannot write " + Tools::Quoted(path) + ": " + error);
         return false;
     };
     if (!open(LogFile, Chosen.LogPath) || !open(PngFile, Chosen.PngPath)) {
         DiscardAll();
         return OutputStatus;
     }
+    const auto toOutput = [](const std::string& path) {
+        return !path.empty() && Tools::DescriptorNamed(Tools::FollowLinks(path)) == 1;
+    };
+    if (toOutput(Chosen.LogPath) || toOutput(Chosen.PngPath)) Tools::SetStandardOutputAside();
     if (!Chosen.FramesDir.empty()) {
-        if (!PrepareFrames(error)) {
-            Complain("cannot write " + Chosen.FramesDir + ": " + error);
+        std::string named;
+        if (!PrepareFrames(named, error)) {
+            Complain("cannot write " + Tools::Quoted(named) + ": " + error);
             DiscardAll();
             return OutputStatus;
         }
@@ -466,7 +599,8 @@ int main(int argc, char** argv) {
         workers.Animation = std::max(1, cpus / 2);
         workers.Pngs = std::max(1, cpus - workers.Animation);
         workers.PieceFrames = 16;
-        Frames = new Tools::FramePipeline(FramesTemporary, FrameWidth, FrameHeight, workers);
+        Frames = new Tools::FramePipeline(FramesTemporary, FrameWidth, FrameHeight, workers,
+                                          AnimationFile.Descriptor());
         Emulated::TheVga().OnFrame = WriteFrame;
     }
 

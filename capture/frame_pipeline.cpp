@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "capture/png_writer.h"
-#include "capture/webp_writer.h"
 
 namespace Tools {
 
@@ -42,8 +41,8 @@ std::string FramePipeline::FrameName(uint64_t number) {
     return name;
 }
 
-FramePipeline::FramePipeline(std::string folder, int width, int height, Workers workers)
-    : Folder(std::move(folder)), Width(width), Height(height), Counts(workers) {
+FramePipeline::FramePipeline(std::string folder, int width, int height, Workers workers, int animationFd)
+    : Folder(std::move(folder)), Width(width), Height(height), Counts(workers), Joined(animationFd) {
     Counts.Pngs = std::max(1, Counts.Pngs);
     Counts.Animation = std::max(1, Counts.Animation);
     Counts.PieceFrames = std::max(2, Counts.PieceFrames);
@@ -63,9 +62,8 @@ FramePipeline::FramePipeline(std::string folder, int width, int height, Workers 
 }
 
 FramePipeline::~FramePipeline() {
-    std::vector<uint8_t> animation;
     std::string path, error;
-    Finish(0, animation, path, error);
+    Finish(0, path, error);
 }
 
 uint32_t* FramePipeline::NextBuffer() {
@@ -190,8 +188,31 @@ void FramePipeline::MakePieces() {
             skip = Failed;
         }
         if (!skip && !encoder.Assemble(piece->EndMs, bytes, error)) Fault("", error);
-        std::lock_guard<std::mutex> hold(Lock);
-        piece->Bytes = std::move(bytes);
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            piece->Bytes = std::move(bytes);
+            piece->Assembled = true;
+        }
+        JoinReady();
+    }
+}
+
+// The pieces that are ready, from the next in order on, into the file. A
+// worker that finds another joining leaves it to that one, which looks again
+// once it is done.
+void FramePipeline::JoinReady() {
+    std::lock_guard<std::mutex> joining(Joining);
+    for (;;) {
+        std::vector<uint8_t> bytes;
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            if (Failed || NextToJoin >= Pieces.size() || !Pieces[NextToJoin]->Assembled) return;
+            bytes = std::move(Pieces[NextToJoin]->Bytes);
+            Pieces[NextToJoin]->Bytes = {};
+            ++NextToJoin;
+        }
+        std::string error;
+        if (!Joined.Add(std::move(bytes), error)) Fault("", error);
     }
 }
 
@@ -215,7 +236,7 @@ void FramePipeline::Fault(const std::string& path, const std::string& error) {
     Freed.notify_all();
 }
 
-bool FramePipeline::Finish(int endMs, std::vector<uint8_t>& animation, std::string& path, std::string& error) {
+bool FramePipeline::Finish(int endMs, std::string& path, std::string& error) {
     if (!Threads.empty()) {
         int released = -1;
         {
@@ -233,17 +254,12 @@ bool FramePipeline::Finish(int endMs, std::vector<uint8_t>& animation, std::stri
         PieceWork.notify_all();
         for (std::thread& thread : Threads) thread.join();
         Threads.clear();
-        if (!Failed && Pieces.empty()) Fault("", "no frames to assemble");
-        if (!Failed) {
-            std::vector<std::vector<uint8_t>> pieces;
-            for (auto& piece : Pieces) pieces.push_back(std::move(piece->Bytes));
-            std::string reason;
-            if (!JoinPieces(pieces, Width, Height, Joined, reason)) Fault("", reason);
-        }
+        JoinReady();
+        std::string reason;
+        if (!Failed && !Joined.Finish(reason)) Fault("", reason);
     }
     path = FailedPath;
     error = FailedError;
-    animation = Joined;
     return !Failed;
 }
 

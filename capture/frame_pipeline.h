@@ -5,7 +5,9 @@
 // pieces at once. The thread that runs the program only fills a free buffer
 // with the next frame and hands it over. At most a fixed number of frames
 // are in flight: when every buffer is taken, the program's thread waits, so
-// memory stays bounded however long the capture is.
+// memory stays bounded however long the capture is. The animation goes to
+// its file piece by piece, as the pieces are done, so it too takes no more
+// memory for a longer capture.
 //
 // The workers block every signal, so that the program's handlers run on its
 // own thread.
@@ -21,19 +23,22 @@
 #include <thread>
 #include <vector>
 
+#include "capture/webp_writer.h"
+
 namespace Tools {
 
 class FramePipeline {
 public:
     struct Workers {
-        int Pngs = 1;        // workers making PNGs
-        int Animation = 1;   // workers making pieces of the animation
+        int Pngs = 1;          // workers making PNGs
+        int Animation = 1;     // workers making pieces of the animation
         int PieceFrames = 64;  // frames a piece has at least, the run-in aside
     };
 
     // Frames of width x height pixels (0xFFRRGGBB), written as
-    // folder/frame-00001.png and on.
-    FramePipeline(std::string folder, int width, int height, Workers workers);
+    // folder/frame-00001.png and on, and the animation into animationFd (an
+    // empty file, written with pwrite: JoinedWebp in webp_writer.h).
+    FramePipeline(std::string folder, int width, int height, Workers workers, int animationFd);
     ~FramePipeline();
     FramePipeline(const FramePipeline&) = delete;
     FramePipeline& operator=(const FramePipeline&) = delete;
@@ -49,10 +54,10 @@ public:
     uint64_t Submitted() const { return Count.load(); }
 
     // Waits until every frame handed over is written and in the animation,
-    // whose last frame lasts until endMs, and ends the workers. The
-    // animation's file in animation; false, with the frame's file (empty for
-    // the animation) and the reason, if anything failed.
-    bool Finish(int endMs, std::vector<uint8_t>& animation, std::string& path, std::string& error);
+    // whose last frame lasts until endMs, and ends the workers; false, with
+    // the frame's file (empty for the animation) and the reason, if anything
+    // failed.
+    bool Finish(int endMs, std::string& path, std::string& error);
 
     // From now on no worker starts another file. Safe in a signal handler.
     void Abandon() { Abandoned.store(true); }
@@ -72,10 +77,12 @@ private:
         bool Closed = false;     // no more frames come
         int EndMs = 0;
         bool Taken = false;      // a worker has it
+        bool Assembled = false;  // its bytes are ready to join
         std::vector<uint8_t> Bytes;
     };
     void MakePngs();
     void MakePieces();
+    void JoinReady();
     void Release(int slot);
     void Fault(const std::string& path, const std::string& error);
 
@@ -89,16 +96,18 @@ private:
     std::deque<int> Free, ForPngs;
     std::vector<std::unique_ptr<Piece>> Pieces;
     int Filling = -1;
-    int Previous = -1;   // the last frame handed over, kept to compare the next with
+    int Previous = -1;  // the last frame handed over, kept to compare the next with
     bool PreviousChangedOnEveryEdge = false;
-    int InPiece = 0;     // frames of the newest piece, the run-in aside
+    int InPiece = 0;            // frames of the newest piece, the run-in aside
     bool PieceChanges = false;  // the newest piece holds two frames that differ
     std::atomic<uint64_t> Count = 0;
     std::atomic<bool> Abandoned = false;
     bool Stopping = false;
     bool Failed = false;
     std::string FailedPath, FailedError;
-    std::vector<uint8_t> Joined;
+    std::mutex Joining;  // held while the pieces ready are joined, in order
+    JoinedWebp Joined;
+    size_t NextToJoin = 0;
     std::vector<std::thread> Threads;
 };
 

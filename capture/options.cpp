@@ -1,5 +1,7 @@
 #include "capture/options.h"
 
+#include "capture/quoted.h"
+
 #include <getopt.h>
 #include <stdlib.h>
 
@@ -8,8 +10,6 @@
 namespace Tools {
 
 namespace {
-
-std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 // Two decimal digits at text[at], at most max.
 std::optional<uint8_t> TwoDigits(std::string_view text, size_t at, int max) {
@@ -64,17 +64,17 @@ std::optional<std::string> ParseOptions(int argc, char* const* argv, std::span<c
         if (got == '?') {
             if (optopt >= 1 && static_cast<size_t>(optopt) <= options.size())
                 return std::string(options[static_cast<size_t>(optopt - 1)].Name) + " takes no value";
-            if (optopt != 0) return "unknown option " + Quoted(std::string("-") + static_cast<char>(optopt));
+            if (optopt != 0) return "unknown option " + InQuotes(std::string("-") + static_cast<char>(optopt));
             const std::string_view written = element;
             if (written.starts_with("--") && written.size() > 2) {
                 const std::string candidates = Candidates(written.substr(0, written.find('=')), options);
                 if (candidates.find(',') != std::string::npos)
-                    return "ambiguous option " + Quoted(written.substr(0, written.find('='))) + " (" +
-                           candidates + ")";
+                    return "ambiguous option " + InQuotes(written.substr(0, written.find('='))) + " (" + candidates +
+                           ")";
             }
-            return "unknown option " + Quoted(written.substr(0, written.find('=')));
+            return "unknown option " + InQuotes(written.substr(0, written.find('=')));
         }
-        if (!known) return "unknown option " + Quoted(element);
+        if (!known) return "unknown option " + InQuotes(element);
         const size_t which = static_cast<size_t>(got - 1);
         const Option& option = options[which];
         const std::string name(option.Name);
@@ -91,11 +91,11 @@ std::optional<std::string> ParseOptions(int argc, char* const* argv, std::span<c
         const std::string_view value = optarg;
         if (optarg == argv[optind - 1] && value.starts_with("--")) return NeedsValue(option);
         if (!option.Take(value))
-            return name + ": bad value " + Quoted(value) + ", expected " + std::string(option.ValueForm);
+            return name + ": bad value " + InQuotes(value) + ", expected " + std::string(option.ValueForm);
     }
     if (optind < argc) {
         // "--" ends the options; whatever follows is still not ours.
-        return "unexpected argument " + Quoted(argv[optind]);
+        return "unexpected argument " + InQuotes(argv[optind]);
     }
     for (size_t which = 0; which < options.size(); ++which)
         if (options[which].Required && !seen[which])

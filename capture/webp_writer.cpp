@@ -3,6 +3,9 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace Tools {
@@ -83,49 +86,134 @@ bool Differs(const uint32_t* current, const uint32_t* next, int width, int heigh
     return memcmp(current, next, static_cast<size_t>(width) * height * 4) != 0;
 }
 
-bool JoinPieces(const std::vector<std::vector<uint8_t>>& pieces, int width, int height,
-                std::vector<uint8_t>& bytes, std::string& error) {
-    if (pieces.size() == 1) {
-        bytes = pieces.front();
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
+void PutLe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+constexpr size_t ChunkHeader = 8, RiffHeader = 12, FrameHeader = 16;
+constexpr uint8_t AlphaFlag = 0x10;                                                  // of the VP8X chunk's flags
+constexpr size_t HeaderBytes = RiffHeader + (ChunkHeader + 10) + (ChunkHeader + 6);  // RIFF, VP8X, ANIM
+
+struct Chunk {
+    std::string Tag;
+    size_t At, Size;  // the whole chunk, header and padding included
+};
+
+// The top-level chunks of a RIFF WebP file, or false.
+bool ChunksOf(const std::vector<uint8_t>& file, std::vector<Chunk>& chunks) {
+    if (file.size() < RiffHeader || memcmp(file.data(), "RIFF", 4) != 0 || memcmp(file.data() + 8, "WEBP", 4) != 0)
+        return false;
+    for (size_t at = RiffHeader; at < file.size();) {
+        if (file.size() - at < ChunkHeader) return false;
+        const size_t payload = Le32(file.data() + at + 4);
+        const size_t size = ChunkHeader + payload + (payload & 1);
+        if (size > file.size() - at) return false;
+        chunks.push_back({std::string(reinterpret_cast<const char*>(file.data() + at), 4), at, size});
+        at += size;
+    }
+    return true;
+}
+
+// Whether an ANMF chunk's picture has an alpha channel, as the muxer sees
+// it: an ALPH chunk, or a lossless bitstream whose header says so.
+bool FrameHasAlpha(const uint8_t* chunk, size_t size) {
+    for (size_t at = ChunkHeader + FrameHeader; at + ChunkHeader <= size;) {
+        const uint8_t* sub = chunk + at;
+        const size_t payload = Le32(sub + 4);
+        if (memcmp(sub, "ALPH", 4) == 0) return true;
+        if (memcmp(sub, "VP8L", 4) == 0 && payload >= 5 && at + ChunkHeader + 5 <= size)
+            return (Le32(sub + ChunkHeader + 1) >> 28 & 1) != 0;
+        at += ChunkHeader + payload + (payload & 1);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool JoinedWebp::Put(const uint8_t* data, size_t size, uint64_t at, std::string& error) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t n = pwrite(Fd, data + done, size - done, static_cast<off_t>(at + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = strerror(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool JoinedWebp::Append(const uint8_t* data, size_t size, std::string& error) {
+    if (!Put(data, size, End, error)) return false;
+    End += size;
+    return true;
+}
+
+bool JoinedWebp::Add(std::vector<uint8_t> piece, std::string& error) {
+    error = "the animation's pieces could not be joined";
+    if (++Pieces == 1) {
+        First = std::move(piece);
         return true;
     }
-    // The frames in order, as the one encoder would have handed them to its
-    // muxer, which then assembles them the way it does.
-    std::vector<WebPMuxFrameInfo> frames;
-    bool good = true;
-    for (size_t p = 0; good && p < pieces.size(); ++p) {
-        const WebPData data = {pieces[p].data(), pieces[p].size()};
-        WebPMux* piece = WebPMuxCreate(&data, 0);
-        int count = 0;
-        good = piece != nullptr && WebPMuxNumChunks(piece, WEBP_CHUNK_ANMF, &count) == WEBP_MUX_OK && count >= 2;
-        for (int n = 1; good && n <= count; ++n) {
-            WebPMuxFrameInfo frame;
-            good = WebPMuxGetFrame(piece, static_cast<uint32_t>(n), &frame) == WEBP_MUX_OK;
-            if (!good) break;
-            if (p > 0 && n == 1) {
-                frames.back().dispose_method = frame.dispose_method;
-                WebPDataClear(&frame.bitstream);
-            } else {
-                frames.push_back(frame);
-            }
+    const auto frames = [&](const std::vector<uint8_t>& file, bool first, std::vector<Chunk>& anmf) {
+        std::vector<Chunk> chunks;
+        if (!ChunksOf(file, chunks)) return false;
+        for (const Chunk& chunk : chunks) {
+            if (chunk.Tag == "ANMF" && chunk.Size >= ChunkHeader + FrameHeader) anmf.push_back(chunk);
+            else if (first && (chunk.Tag == "VP8X" || chunk.Tag == "ANIM"))
+                Canvas.insert(Canvas.end(), file.begin() + chunk.At, file.begin() + chunk.At + chunk.Size);
+            else if (chunk.Tag != "VP8X" && chunk.Tag != "ANIM") return false;
         }
-        WebPMuxDelete(piece);
+        return anmf.size() >= 2;
+    };
+    // The frames are written as they come, but for the newest.
+    const auto write = [&](const std::vector<uint8_t>& file, const std::vector<Chunk>& anmf, size_t from) {
+        for (size_t n = from; n < anmf.size(); ++n) {
+            if (!Held.empty()) {
+                Alpha = Alpha || FrameHasAlpha(Held.data(), Held.size());
+                if (!Append(Held.data(), Held.size(), error)) return false;
+            }
+            Held.assign(file.begin() + anmf[n].At, file.begin() + anmf[n].At + anmf[n].Size);
+        }
+        return true;
+    };
+    if (Pieces == 2) {
+        std::vector<Chunk> anmf;
+        if (!frames(First, true, anmf) || Canvas.size() != HeaderBytes - RiffHeader) return false;
+        End = HeaderBytes;
+        if (!write(First, anmf, 0)) return false;
+        First = {};
     }
-    WebPMux* mux = good ? WebPMuxNew() : nullptr;
-    good = mux != nullptr;
-    for (size_t i = 0; good && i < frames.size(); ++i) good = WebPMuxPushFrame(mux, &frames[i], 1) == WEBP_MUX_OK;
-    const WebPAnimEncoderOptions options = Options();
-    WebPData joined;
-    WebPDataInit(&joined);
-    good = good && WebPMuxSetCanvasSize(mux, width, height) == WEBP_MUX_OK &&
-           WebPMuxSetAnimationParams(mux, &options.anim_params) == WEBP_MUX_OK &&
-           WebPMuxAssemble(mux, &joined) == WEBP_MUX_OK;
-    if (good) bytes.assign(joined.bytes, joined.bytes + joined.size);
-    else error = "the animation's pieces could not be joined";
-    WebPDataClear(&joined);
-    WebPMuxDelete(mux);
-    for (WebPMuxFrameInfo& frame : frames) WebPDataClear(&frame.bitstream);
-    return good;
+    std::vector<Chunk> anmf;
+    if (!frames(piece, false, anmf)) return false;
+    // The run-in is left out; it gives the frame before its disposal (bit 0
+    // of the frame's flags, the last byte of its header).
+    const size_t flags = ChunkHeader + FrameHeader - 1;
+    Held[flags] = static_cast<uint8_t>((Held[flags] & ~1) | (piece[anmf[0].At + flags] & 1));
+    if (!write(piece, anmf, 1)) return false;
+    error.clear();
+    return true;
+}
+
+bool JoinedWebp::Finish(std::string& error) {
+    if (Pieces == 0) {
+        error = "no frames to assemble";
+        return false;
+    }
+    if (Pieces == 1) return Put(First.data(), First.size(), 0, error);
+    Alpha = Alpha || FrameHasAlpha(Held.data(), Held.size());
+    if (!Append(Held.data(), Held.size(), error)) return false;
+    uint8_t header[HeaderBytes];
+    memcpy(header, "RIFF", 4);
+    PutLe32(header + 4, static_cast<uint32_t>(End - 8));
+    memcpy(header + 8, "WEBP", 4);
+    memcpy(header + RiffHeader, Canvas.data(), Canvas.size());
+    uint8_t& vp8xFlags = header[RiffHeader + ChunkHeader];
+    vp8xFlags = static_cast<uint8_t>(Alpha ? vp8xFlags | AlphaFlag : vp8xFlags & ~AlphaFlag);
+    return Put(header, sizeof header, 0, error);
 }
 
 }  // namespace Tools

@@ -10,7 +10,7 @@
 // where the picture before changed on all four of its edges, so that its
 // rectangle was the whole picture, is started with that picture as a run-in:
 // the encoder's state is then the same as the one encoder's, and it goes on
-// exactly as that would have. JoinPieces puts the pieces together again,
+// exactly as that would have. JoinedWebp puts the pieces together again,
 // leaving the run-ins out.
 #pragma once
 #include <stdint.h>
@@ -47,10 +47,34 @@ private:
 bool ChangedOnEveryEdge(const uint32_t* previous, const uint32_t* current, int width, int height);
 bool Differs(const uint32_t* current, const uint32_t* next, int width, int height);
 
-// The pieces' files as one: every piece after the first begins with its
-// run-in, the last picture of the piece before, which is left out (it gives
-// that picture the disposal its successor chose).
-bool JoinPieces(const std::vector<std::vector<uint8_t>>& pieces, int width, int height,
-                std::vector<uint8_t>& bytes, std::string& error);
+// The pieces' files joined into one, written to a file as they come, so
+// that however long the animation, only a piece and one frame are held at a
+// time: every piece after the first begins with its run-in, the last picture
+// of the piece before, which is left out (it gives that picture the disposal
+// its successor chose). The bytes are those the muxer would assemble from
+// all the frames at once. The file's header, which holds its size, is
+// written last, so the file must be seekable; it is written with pwrite
+// from offset 0, and should be empty.
+class JoinedWebp {
+public:
+    explicit JoinedWebp(int fd) : Fd(fd) {}
+
+    // The next piece, as the encoder assembled it.
+    bool Add(std::vector<uint8_t> piece, std::string& error);
+    // After the last piece: the header, or the only piece as it is.
+    bool Finish(std::string& error);
+
+private:
+    bool Put(const uint8_t* data, size_t size, uint64_t at, std::string& error);
+    bool Append(const uint8_t* data, size_t size, std::string& error);
+
+    int Fd;
+    int Pieces = 0;
+    std::vector<uint8_t> First;   // the first piece, until a second shows it is not the only one
+    std::vector<uint8_t> Canvas;  // the first piece's VP8X and ANIM chunks
+    std::vector<uint8_t> Held;    // the newest frame's ANMF chunk, whose disposal the next piece may change
+    bool Alpha = false;           // some frame written so far has an alpha channel
+    uint64_t End = 0;             // where the next chunk goes
+};
 
 }  // namespace Tools

@@ -3,6 +3,7 @@
 // output and standard error, and the files it leaves.
 #include <fcntl.h>
 #include <png.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,8 +15,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -32,6 +36,7 @@ namespace {
 
 struct Outcome {
     int Status = -1;  // exit status, or -1 when the child did not exit
+    int Signal = 0;   // the signal that ended it, if one did
     std::string Output, Errors;
 };
 
@@ -42,24 +47,55 @@ std::string Contents(const fs::path& path) {
 
 // What a folder holds, all the way down: each entry with its kind and its
 // contents (a link's target), to see that nothing in it changed.
-std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+std::map<std::string, std::string> Snapshot(const fs::path& folder, const std::string& within = "") {
     std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        const std::string name = fs::relative(entry.path(), folder).string();
-        if (entry.is_symlink()) entries[name] = "link to " + fs::read_symlink(entry.path()).string();
-        else if (entry.is_directory()) entries[name] = "folder";
-        else if (entry.is_fifo()) entries[name] = "fifo";
-        else entries[name] = "file: " + Contents(entry.path());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = within + entry.path().filename().string();
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status)) entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (fs::is_fifo(status)) entries[name] = "fifo";
+        else if (!fs::is_directory(status)) entries[name] = "file: " + Contents(entry.path());
+        else {
+            entries[name] = "folder";
+            entries.merge(Snapshot(entry.path(), name + "/"));
+        }
     }
     return entries;
 }
 
+// The words of a command line, split at spaces (only: a word may hold a
+// line end).
 std::vector<std::string> Words(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
-    for (std::string word; in >> word;) words.push_back(word);
+    for (std::string word; std::getline(in, word, ' ');)
+        if (!word.empty()) words.push_back(word);
     return words;
 }
+
+// How a tool is started.
+struct Launch {
+    bool ErrorsOnTerminal = false;
+    bool OutputClosed = false;             // standard output closed
+    bool OutputAppends = false;            // standard output opened to append to what its file holds
+    bool Unprivileged = false;             // as the user nobody, when the tests run as root
+    std::vector<std::string> Environment;  // added to the tests' own
+    const char* Tool = CAPTURE_TOOL;
+};
+
+Launch OutputClosed() {
+    Launch launch;
+    launch.OutputClosed = true;
+    return launch;
+}
+Launch OutputAppends() {
+    Launch launch;
+    launch.OutputAppends = true;
+    return launch;
+}
+
+constexpr uid_t Nobody = 65534;
+constexpr const char* Setpriv = "/usr/bin/setpriv";
 
 class CaptureTool : public ::testing::Test {
 protected:
@@ -71,23 +107,48 @@ protected:
     void TearDown() override { fs::remove_all(Dir); }
 
     std::string In(const std::string& name) const { return (Dir / name).string(); }
+    // The text with "{dir}" standing for the test's own directory.
+    std::string Expanded(std::string text) const {
+        for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, Dir.string());
+        return text;
+    }
 
     // Starts a tool with these arguments, "{dir}" in each standing for the
     // test's own directory. Standard output and standard error go to files
     // outside it, or standard error to a terminal.
     pid_t Start(std::vector<std::string> args, bool errorsOnTerminal = false,
                 const char* tool = CAPTURE_TOOL) {
-        for (std::string& arg : args)
-            for (size_t at; (at = arg.find("{dir}")) != std::string::npos;) arg.replace(at, 5, Dir.string());
-        std::vector<char*> argv{const_cast<char*>(tool)};
+        Launch launch;
+        launch.ErrorsOnTerminal = errorsOnTerminal;
+        launch.Tool = tool;
+        return Start(std::move(args), launch);
+    }
+    pid_t Start(std::vector<std::string> args, const Launch& launch) {
+        for (std::string& arg : args) arg = Expanded(arg);
+        std::vector<char*> argv;
+        const char* program = launch.Tool;
+        std::string asNobody[] = {"--reuid=65534", "--regid=65534", "--clear-groups"};
+        if (launch.Unprivileged && geteuid() == 0) {
+            program = Setpriv;
+            argv.push_back(const_cast<char*>(Setpriv));
+            for (std::string& arg : asNobody) argv.push_back(arg.data());
+        }
+        argv.push_back(const_cast<char*>(launch.Tool));
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
+        std::vector<std::string> variables(launch.Environment);
+        for (char** variable = environ; *variable != nullptr; ++variable) variables.push_back(*variable);
+        std::vector<char*> environment;
+        for (std::string& variable : variables) environment.push_back(variable.data());
+        environment.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, (Dir.string() + ".stdout").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (launch.OutputClosed) posix_spawn_file_actions_addclose(&actions, 1);
+        else
+            posix_spawn_file_actions_addopen(&actions, 1, (Dir.string() + ".stdout").c_str(),
+                                             O_WRONLY | O_CREAT | (launch.OutputAppends ? O_APPEND : O_TRUNC), 0600);
         int terminal = -1;
-        if (errorsOnTerminal) {
+        if (launch.ErrorsOnTerminal) {
             winsize size{};
             size.ws_col = 100;
             size.ws_row = 24;
@@ -98,17 +159,30 @@ protected:
                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
         pid_t child = -1;
-        EXPECT_EQ(posix_spawn(&child, tool, &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&child, program, &actions, nullptr, argv.data(), environment.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (terminal >= 0) close(terminal);
         return child;
     }
 
-    Outcome Wait(pid_t child) {
+    // The child's outcome, once it has ended; one that is still running
+    // after the seconds given has hung, and is killed.
+    Outcome Wait(pid_t child, int seconds = 120) {
         Outcome outcome;
-        int status;
-        if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-            outcome.Status = WEXITSTATUS(status);
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        pid_t ended = 0;
+        while (child > 0 && (ended = waitpid(child, &status, WNOHANG)) == 0) {
+            if (std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "still running after " << seconds << " s: killed";
+                kill(child, SIGKILL);
+                ended = waitpid(child, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (ended == child && WIFEXITED(status)) outcome.Status = WEXITSTATUS(status);
+        if (ended == child && WIFSIGNALED(status)) outcome.Signal = WTERMSIG(status);
         outcome.Output = Contents(Dir.string() + ".stdout");
         fs::remove(Dir.string() + ".stdout");
         if (Terminal >= 0) {
@@ -226,6 +300,7 @@ TEST_F(CaptureTool, RejectsMalformedCommandLinesWithoutWritingAnything) {
         {time + "--help=yes", "--help"},
         {time + "{dir}/stray " + files, "stray"},
         {time + "-- {dir}/stray", "stray"},
+        {time + "{dir}/stray\nname " + files, "stray\\nname'"},  // still one line
         // The same file named twice.
         {time + "--log {dir}/x --png {dir}/x", "x"},
         {time + "--log {dir}/x --png {dir}/./x", "x"},
@@ -257,11 +332,16 @@ TEST_F(CaptureTool, LogsEveryColourWriteOfTheSweeps) {
         std::string Args;
         bool ToOutput;  // the log on standard output, not in the file
     };
+    // A link is followed: the file it names is written (made, if it is not
+    // there), and the link stays.
+    fs::create_symlink("log.txt", In("log-link"));
     const Case cases[] = {
         {"--time 13:45:30.25 --sweeps 3 --log {dir}/log.txt", false},
         {"--time=13:45:30.25 --sweeps=3 --log={dir}/log.txt", false},
         {"--time 13:45:30.25 --swe 3 --log -", true},
+        {"--time 13:45:30.25 --sweeps 3 --log {dir}/log-link", false},
     };
+    std::ofstream(In("log.txt")) << "old log";
     for (const Case& c : cases) {
         SCOPED_TRACE("arguments: " + c.Args);
         const Outcome outcome = Run(Words(c.Args));
@@ -283,6 +363,7 @@ TEST_F(CaptureTool, LogsEveryColourWriteOfTheSweeps) {
             EXPECT_EQ(writes[21 * sweep], expected[sweep][0]);
             EXPECT_EQ(writes[21 * sweep + 20], expected[sweep][1]);
         }
+        EXPECT_TRUE(fs::is_symlink(In("log-link")));
         fs::remove(In("log.txt"));
     }
 }
@@ -337,40 +418,141 @@ TEST_F(CaptureTool, PictureShowsTheScreenWhenTheKeyIsFound) {
 
 // Destinations there already: an old log, an old picture, a device that
 // takes nothing (through a link, so that the test never touches the device
-// itself), and an old frames folder.
+// itself), and an old frames folder with a frame beyond those the tests'
+// runs make.
 void MakeDestinations(const fs::path& dir) {
     std::ofstream(dir / "old.log") << "old log";
     std::ofstream(dir / "old.png") << "old picture";
     fs::create_symlink("/dev/full", dir / "full");
     fs::create_directory(dir / "frames");
     std::ofstream(dir / "frames" / "frame-00001.png") << "old frame";
+    std::ofstream(dir / "frames" / "frame-00098.png") << "old frame of a longer run";
+    std::ofstream(dir / "frames" / "frame-00099.png") << "old frame of a longer run";
     std::ofstream(dir / "frames" / "notes") << "not the tool's";
 }
 
 TEST_F(CaptureTool, AFailedRunLeavesEveryDestinationAsItFoundIt) {
-    MakeDestinations(Dir);
-    const auto before = Snapshot(Dir);
+    if (!fs::is_character_file("/dev/full")) GTEST_SKIP() << "no /dev/full here to stand for a full disk";
     struct Case {
         std::string Args;
-        std::string Named;  // the output the message names
+        std::string Named;                    // the output the message names, as it names it
+        std::function<void()> Plant = [] {};  // what the destinations hold besides
+        Launch How = {};
     };
     const std::string time = "--time 13:45:30.25 ";
     const Case cases[] = {
-        {time + "--log {dir}/no-such-folder/out", "no-such-folder/out"},
-        {time + "--png {dir}/no-such-folder/out --log {dir}/old.log", "no-such-folder/out"},
-        {time + "--sweeps 3 --png {dir}/full --log {dir}/old.log", "full"},
-        {time + "--sweeps 3 --log {dir}/full --png {dir}/old.png", "full"},
-        {time + "--frames {dir}/new-frames --seconds 0.3 --png {dir}/full", "full"},
-        {time + "--frames {dir}/frames --seconds 0.3 --log {dir}/full", "full"},
-        {time + "--frames {dir}/old.log --seconds 0.3", "old.log"},
+        {time + "--log {dir}/no-such-folder/out", "{dir}/no-such-folder/out"},
+        {time + "--png {dir}/no-such-folder/out --log {dir}/old.log", "{dir}/no-such-folder/out"},
+        {time + "--sweeps 3 --png {dir}/full --log {dir}/old.log", "{dir}/full"},
+        {time + "--sweeps 3 --log {dir}/full --png {dir}/old.png", "{dir}/full"},
+        {time + "--frames {dir}/new-frames --seconds 0.3 --png {dir}/full", "{dir}/full"},
+        {time + "--frames {dir}/frames --seconds 0.3 --log {dir}/full", "{dir}/full"},
+        {time + "--frames {dir}/old.log --seconds 0.3", "{dir}/old.log"},
+        // A FIFO where a frame goes would take the frame as a stream, and
+        // wait for a reader for ever.
+        {time + "--frames {dir}/frames --seconds 0.2 --log {dir}/old.log", "{dir}/frames/frame-00003.png",
+         [&] { mkfifo(In("frames/frame-00003.png").c_str(), 0600); }},
+        // A loop of links names no file.
+        {time + "--log {dir}/loop --png {dir}/old.png", "{dir}/loop",
+         [&] {
+             fs::create_symlink("loop-too", In("loop"));
+             fs::create_symlink("loop", In("loop-too"));
+         }},
+        // Standard output as it was handed over: closed, or a descriptor
+        // that is not open.
+        {time + "--log - --png {dir}/old.png", "-", [] {}, OutputClosed()},
+        {time + "--png {dir}/old.png --log /dev/stdout", "/dev/stdout", [] {}, OutputClosed()},
+        {time + "--log /dev/fd/9 --png {dir}/old.png", "/dev/fd/9"},
+        // A name with a line end in it, quoted so that the message stays one line.
+        {time + "--log {dir}/no-such-folder/two\nlines", "$'{dir}/no-such-folder/two\\nlines'"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("arguments: " + c.Args);
-        const Outcome outcome = Run(Words(c.Args));
+        const std::string& args = c.Args;
+        SCOPED_TRACE("arguments: " + args);
+        fs::remove_all(Dir);
+        fs::create_directory(Dir);
+        MakeDestinations(Dir);
+        c.Plant();
+        const auto before = Snapshot(Dir);
+        const Outcome outcome = Wait(Start(Words(args), c.How), 20);
+        EXPECT_EQ(outcome.Status, 3);
+        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
+        EXPECT_NE(outcome.Errors.find("cannot write " + Expanded(c.Named) + ": "), std::string::npos) << outcome.Errors;
+        EXPECT_EQ(Snapshot(Dir), before);  // nothing replaced, nothing left over, the link still there
+    }
+}
+
+// The last step of a run, putting the outputs in place, fails for one of
+// them: the others, put in place before it, are taken back.
+TEST_F(CaptureTool, AnOutputThatCannotBePutInPlaceTakesTheOthersBack) {
+    MakeDestinations(Dir);
+    fs::create_symlink("old.log", In("log-link"));
+    const auto before = Snapshot(Dir);
+    const std::string args =
+        "--time 13:45:30.25 --frames {dir}/frames --seconds 0.2 --log {dir}/log-link "
+        "--png {dir}/new.png";
+    struct Case {
+        std::string Onto;   // the file renamed onto
+        std::string Named;  // the output as the message names it
+        int After = 0;      // renames onto it that go through first
+    };
+    const Case cases[] = {
+        {"frame-00003.png", "frames/frame-00003.png"},
+        {"frame-00014.png", "frames/frame-00014.png"},
+        {"old.log", "log-link"},
+        {"new.png", "new.png"},
+        {"morventil.webp", "frames/morventil.webp"},
+        // where the earlier run's frames are moved, to go once all is in
+        // place: the second of them
+        {".morventil-replaced-*", "frames/frame-0009", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("the rename onto " + c.Onto + " fails");
+        Launch how;
+        how.Environment = {"LD_PRELOAD=" FAILING_RENAME, "FAIL_RENAME_ONTO=" + c.Onto,
+                           "FAIL_RENAME_AFTER=" + std::to_string(c.After), "ASAN_OPTIONS=verify_asan_link_order=0"};
+        const Outcome outcome = Wait(Start(Words(args), how), 60);
         EXPECT_EQ(outcome.Status, 3);
         EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
         EXPECT_NE(outcome.Errors.find("cannot write " + In(c.Named)), std::string::npos) << outcome.Errors;
-        EXPECT_EQ(Snapshot(Dir), before);  // nothing replaced, nothing left over, the link still there
+        EXPECT_TRUE(outcome.Errors.ends_with(": Input/output error\n")) << outcome.Errors;
+        EXPECT_EQ(Snapshot(Dir), before);
+    }
+}
+
+// A destination this user may not write is refused before anything is
+// written, as the shell refuses it, and stays as it was.
+TEST_F(CaptureTool, ADestinationThisUserMayNotWriteIsRefused) {
+    if (geteuid() == 0 && access(Setpriv, X_OK) != 0)
+        GTEST_SKIP() << "run as root, and no " << Setpriv << " to run the tool as another user";
+    const std::string time = "--time 13:45:30.25 ";
+    struct Case {
+        std::string Args;
+        std::string Named;
+    };
+    const Case cases[] = {
+        {time + "--log {dir}/old.log", "old.log"},
+        {time + "--png {dir}/old.png --log {dir}/new.log", "old.png"},
+        {time + "--frames {dir}/frames --seconds 0.2", "frames/frame-00001.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("arguments: " + c.Args);
+        fs::remove_all(Dir);
+        fs::create_directory(Dir);
+        MakeDestinations(Dir);
+        for (const char* name : {"old.log", "old.png", "frames/frame-00001.png"}) chmod(In(name).c_str(), 0444);
+        if (geteuid() == 0)
+            for (const auto& entry : fs::recursive_directory_iterator(Dir))
+                lchown(entry.path().c_str(), Nobody, Nobody);
+        lchown(Dir.c_str(), Nobody, Nobody);
+        const auto before = Snapshot(Dir);
+        Launch how;
+        how.Unprivileged = true;
+        const Outcome outcome = Wait(Start(Words(c.Args), how), 20);
+        EXPECT_EQ(outcome.Status, 3);
+        EXPECT_NE(outcome.Errors.find("cannot write " + In(c.Named) + ": Permission denied\n"), std::string::npos)
+            << outcome.Errors;
+        EXPECT_EQ(Snapshot(Dir), before);
     }
 }
 
@@ -378,56 +560,160 @@ TEST_F(CaptureTool, ARunCutShortLeavesEveryDestinationAsItFoundIt) {
     MakeDestinations(Dir);
     const auto before = Snapshot(Dir);
     const std::string time = "--time 13:45:30.25 ";
-    const std::string cases[] = {
-        time + "--sweeps 100000000 --log {dir}/old.log --png {dir}/old.png",
-        time + "--frames {dir}/frames --seconds 600",
-        time + "--frames {dir}/new-frames --seconds 600 --log {dir}/old.log",
+    // Every signal that ends a process unless it is handled; SIGINT and
+    // SIGTERM end the run with 255, as they end the program, the others as
+    // they would have.
+    const std::vector<int> every = {SIGTERM, SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+                                    SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
+    struct Case {
+        std::string Args;
+        std::vector<int> Signals;
+        int AfterMs;  // long enough for frames to be written; the runs take minutes
     };
-    for (const std::string& args : cases) {
-        for (const int signal : {SIGTERM, SIGINT}) {
-            SCOPED_TRACE("arguments: " + args + ", signal " + std::to_string(signal));
-            const pid_t child = Start(Words(args));
-            // Long enough for frames to be written; the run takes minutes.
-            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const Case cases[] = {
+        {time + "--sweeps 100000000 --log {dir}/old.log --png {dir}/old.png", every, 150},
+        {time + "--frames {dir}/frames --seconds 600", {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1}, 700},
+        {time + "--frames {dir}/new-frames --seconds 600 --log {dir}/old.log", {SIGTERM, SIGALRM, SIGPROF}, 700},
+    };
+    for (const Case& c : cases) {
+        for (const int signal : c.Signals) {
+            SCOPED_TRACE("arguments: " + c.Args + ", signal " + strsignal(signal));
+            const pid_t child = Start(Words(c.Args));
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.AfterMs));
             kill(child, signal);
             const Outcome outcome = Wait(child);
-            EXPECT_EQ(outcome.Status, 255);
+            if (signal == SIGTERM || signal == SIGINT) EXPECT_EQ(outcome.Status, 255);
+            else EXPECT_EQ(outcome.Signal, signal);
             EXPECT_EQ(Snapshot(Dir), before);
         }
     }
 }
 
-TEST_F(CaptureTool, StandardOutputDevicesAndFifosAreWrittenAsTheyAre) {
-    mkfifo(In("fifo").c_str(), 0600);
+// The names in a folder (not below it).
+std::vector<std::string> Names(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int FramesIn(const fs::path& folder);
+
+// After a run, the frames folder holds the run's frames, the animation and
+// what the user put there: not the frames of an earlier run, whether that
+// ended well or was killed outright, nor anything of the run's own staging.
+TEST_F(CaptureTool, AFramesFolderHoldsExactlyTheRunsFramesAfterwards) {
+    std::vector<std::string> expected = {"morventil.webp", "notes"};
+    for (int n = 1; n <= 14; ++n)
+        expected.push_back("frame-000" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".png");
+    std::sort(expected.begin(), expected.end());
+    const std::string time = "--time 13:45:30.25 ";
     struct Case {
-        std::string Args;
-        std::string Begins;  // what standard output, or the FIFO, gets first
-        bool Fifo;
+        std::string Earlier;  // the run before
+        int KilledAfterMs;    // 0: it ends by itself
     };
     const Case cases[] = {
-        {"--time 13:45:30.25 --png -", "\x89PNG", false},
-        {"--time 13:45:30.25 --log -", "95 2000 1999 2000\n94 2000 1998 2000\n", false},
-        {"--time 13:45:30.25 --log - --png {dir}/screen.png", "95 2000 1999 2000\n", false},
-        {"--time 13:45:30.25 --png {dir}/fifo", "\x89PNG", true},
+        {time + "--frames {dir}/frames --seconds 0.5 --log {dir}/frames/a.log", 0},
+        {time + "--frames {dir}/frames --seconds 600 --log {dir}/frames/a.log", 700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("after: " + c.Earlier + (c.KilledAfterMs > 0 ? ", killed outright" : ""));
+        fs::remove_all(In("frames"));
+        fs::create_directory(In("frames"));
+        std::ofstream(In("frames/notes")) << "not the tool's";
+        const pid_t earlier = Start(Words(c.Earlier));
+        if (c.KilledAfterMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.KilledAfterMs));
+            kill(earlier, SIGKILL);
+            Wait(earlier);
+        } else {
+            ASSERT_EQ(Wait(earlier).Status, 0);
+        }
+        fs::remove(In("frames/a.log"));
+        const Outcome outcome = Run(Words(time + "--frames {dir}/frames --seconds 0.2"));
+        EXPECT_EQ(outcome.Status, 0);
+        EXPECT_EQ(Names(In("frames")), expected);
+        EXPECT_EQ(Contents(In("frames/notes")), "not the tool's");
+        EXPECT_EQ(FramesIn(In("frames")), 14);
+    }
+}
+
+TEST_F(CaptureTool, StandardOutputDevicesAndFifosAreWrittenAsTheyAre) {
+    mkfifo(In("fifo").c_str(), 0600);
+    fs::create_directory(In("frames"));
+    fs::create_symlink("../fifo", In("frames/morventil.webp"));
+    enum class Where { Output, Errors, Fifo };
+    struct Case {
+        std::string Args;
+        std::string Begins;  // what standard output, standard error or the FIFO gets first
+        Where To = Where::Output;
+        Launch How = {};
+    };
+    const std::string log = "95 2000 1999 2000\n94 2000 1998 2000\n";
+    // A shell that pipes standard output through cat, which writes it to the test's file.
+    Launch piped;
+    piped.Tool = "/bin/sh";
+    const Case cases[] = {
+        {"--time 13:45:30.25 --png -", "\x89PNG"},
+        {"--time 13:45:30.25 --log -", log},
+        {"--time 13:45:30.25 --log - --png {dir}/screen.png", log},
+        {"--time 13:45:30.25 --png {dir}/fifo", "\x89PNG", Where::Fifo},
+        // The animation, whose file is complete only at the end, into a FIFO.
+        {"--time 13:45:30.25 --frames {dir}/frames --seconds 0.1", "RIFF", Where::Fifo},
+        // The names of the open descriptors: written as they are, appending
+        // to what a file opened to append holds, and into a pipe.
+        {"--time 13:45:30.25 --log /dev/stdout", "HEADER\n" + log, Where::Output, OutputAppends()},
+        {"--time 13:45:30.25 --log /proc/self/fd/1", "HEADER\n" + log, Where::Output, OutputAppends()},
+        {"--time 13:45:30.25 --log /dev/stderr", log, Where::Errors},
+        {"-c " CAPTURE_TOOL " --time 13:45:30.25 --log /dev/stdout | cat", log, Where::Output, piped},
+        {"-c " CAPTURE_TOOL " --time 13:45:30.25 --png /dev/fd/1 | cat", "\x89PNG", Where::Output, piped},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("arguments: " + c.Args);
         std::string read;
         std::thread reader;
-        if (c.Fifo) reader = std::thread([&] { read = Contents(In("fifo")); });
-        const Outcome outcome = Run(Words(c.Args));
-        if (c.Fifo) reader.join();
+        if (c.To == Where::Fifo) reader = std::thread([&] { read = Contents(In("fifo")); });
+        std::ofstream(Dir.string() + ".stdout") << "HEADER\n";
+        std::vector<std::string> args = Words(c.Args);
+        if (c.How.Tool != std::string(CAPTURE_TOOL)) args = {"-c", c.Args.substr(3)};
+        const Outcome outcome = Wait(Start(args, c.How));
+        if (c.To == Where::Fifo) reader.join();
         EXPECT_EQ(outcome.Status, 0);
-        EXPECT_EQ(outcome.Errors, "");
-        const std::string& got = c.Fifo ? read : outcome.Output;
+        if (c.To != Where::Errors) {
+            EXPECT_EQ(outcome.Errors, "");
+        }
+        const std::string& got = c.To == Where::Fifo ? read : c.To == Where::Errors ? outcome.Errors : outcome.Output;
         EXPECT_TRUE(got.starts_with(c.Begins)) << got.substr(0, 40);
-        if (c.Fifo) {
+        if (c.To != Where::Output) {
             EXPECT_EQ(outcome.Output, "");
         }
         EXPECT_TRUE(fs::is_fifo(In("fifo")));
         EXPECT_FALSE(fs::exists("-"));
     }
     EXPECT_EQ(ReadPng(In("screen.png")).Width, 320u);
+}
+
+// A FIFO gets the log as the run writes it, not at the end: a reader sees
+// the first line while the run goes on.
+TEST_F(CaptureTool, AFifoGetsTheLogWhileTheRunGoesOn) {
+    mkfifo(In("fifo").c_str(), 0600);
+    const pid_t child = Start(Words("--time 13:45:30.25 --sweeps 100000000 --log {dir}/fifo"));
+    const int fifo = open(In("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fifo, 0);
+    std::string read;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (read.find('\n') == std::string::npos && std::chrono::steady_clock::now() < end) {
+        pollfd waiting = {fifo, POLLIN, 0};
+        poll(&waiting, 1, 100);
+        char buffer[256];
+        const ssize_t n = ::read(fifo, buffer, sizeof buffer);
+        if (n > 0) read.append(buffer, static_cast<size_t>(n));
+    }
+    kill(child, SIGTERM);
+    close(fifo);
+    EXPECT_EQ(Wait(child).Status, 255);
+    EXPECT_TRUE(read.starts_with("95 2000 1999 2000\n")) << read.substr(0, 40);
+    EXPECT_TRUE(fs::is_fifo(In("fifo")));
 }
 
 // The frames of a capture: PNGs, and the animation's frames (ANMF chunks;
@@ -473,6 +759,11 @@ TEST_F(CaptureTool, FramesAreTheBeamsInTheSecondsAndTheOneInProgressWhenTheKeyCo
 }
 
 TEST_F(CaptureTool, ShowsProgressOnATerminalOnly) {
+    int terminal, other;
+    if (openpty(&terminal, &other, nullptr, nullptr, nullptr) != 0)
+        GTEST_SKIP() << "no pseudo-terminal can be opened here: " << strerror(errno);
+    close(terminal);
+    close(other);
     struct Case {
         std::string Args;
         std::string Shows;  // in each line of progress
@@ -558,6 +849,7 @@ TEST_F(CaptureTool, TheManualPageIsCleanAndDescribesEveryOption) {
     EXPECT_NE(Run({"--help"}).Output.find("WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE), std::string::npos);
     EXPECT_NE(page.find(MORVENTIL_VERSION), std::string::npos);
     // groff's own checks: every warning on, nothing printed.
+    if (access("/usr/bin/groff", X_OK) != 0) GTEST_SKIP() << "no groff here to check the page with";
     const pid_t child = Start({"-man", "-ww", "-z", MANUAL_PAGE}, false, "/usr/bin/groff");
     const Outcome groff = Wait(child);
     EXPECT_EQ(groff.Status, 0);

@@ -2,7 +2,9 @@
 // same file, byte for byte, as one encoder given every frame, whatever the
 // frames do at the pieces' seams.
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
@@ -70,10 +72,12 @@ TEST(FramePipeline, TheAnimationInPiecesIsTheOneEncodersFile) {
         std::string pattern = (fs::temp_directory_path() / "frames-XXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         const fs::path folder = pattern;
-        std::vector<uint8_t> animation;
+        FILE* const animationFile = tmpfile();
+        ASSERT_NE(animationFile, nullptr);
+        const int file = fileno(animationFile);
         std::string path;
         {
-            Tools::FramePipeline pipeline(folder.string(), Width, Height, {2, 3, pieceFrames});
+            Tools::FramePipeline pipeline(folder.string(), Width, Height, {2, 3, pieceFrames}, file);
             for (size_t n = 0; n < frames.size(); ++n) {
                 uint32_t* buffer = pipeline.NextBuffer();
                 ASSERT_NE(buffer, nullptr);
@@ -81,8 +85,11 @@ TEST(FramePipeline, TheAnimationInPiecesIsTheOneEncodersFile) {
                 pipeline.Submit(Ms(static_cast<int>(n)));
             }
             EXPECT_EQ(pipeline.Submitted(), frames.size());
-            ASSERT_TRUE(pipeline.Finish(Ms(static_cast<int>(frames.size())), animation, path, error)) << error;
+            ASSERT_TRUE(pipeline.Finish(Ms(static_cast<int>(frames.size())), path, error)) << error;
         }
+        std::vector<uint8_t> animation(static_cast<size_t>(lseek(file, 0, SEEK_END)));
+        EXPECT_EQ(pread(file, animation.data(), animation.size(), 0), static_cast<ssize_t>(animation.size()));
+        fclose(animationFile);
         EXPECT_TRUE(animation == expected) << animation.size() << " bytes against " << expected.size();
         EXPECT_TRUE(fs::exists(folder / "frame-00001.png"));
         EXPECT_TRUE(fs::exists(folder / "frame-00090.png"));
@@ -95,16 +102,15 @@ TEST(FramePipeline, AFrameThatCannotBeWrittenIsReportedAndStopsTheRest) {
     // The folder is not there: the first frame cannot be written.
     const std::vector<Frame> frames = Frames(20);
     const std::string folder = (fs::temp_directory_path() / "no-such-folder-for-frames").string();
-    Tools::FramePipeline pipeline(folder, Width, Height, {2, 2, 4});
+    Tools::FramePipeline pipeline(folder, Width, Height, {2, 2, 4}, -1);
     for (size_t n = 0; n < frames.size(); ++n) {
         uint32_t* buffer = pipeline.NextBuffer();
         if (buffer == nullptr) break;  // a worker has failed
         std::copy(frames[n].begin(), frames[n].end(), buffer);
         pipeline.Submit(Ms(static_cast<int>(n)));
     }
-    std::vector<uint8_t> animation;
     std::string path, error;
-    EXPECT_FALSE(pipeline.Finish(1000, animation, path, error));
+    EXPECT_FALSE(pipeline.Finish(1000, path, error));
     EXPECT_TRUE(path.starts_with(folder + "/frame-")) << path;
     EXPECT_NE(error, "");
 }
