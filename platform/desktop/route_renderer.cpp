@@ -13,6 +13,7 @@
 
 #include "platform/emulated/scaler.h"
 #include "platform/desktop/routes.h"
+#include "platform/desktop/window_system.h"
 
 namespace Host::Routes {
 
@@ -26,7 +27,7 @@ using Emulated::Scaler;
 bool SoftwareRasteriser(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0 || strcmp(info.name, "software") == 0) return true;
-    if (strncmp(info.name, "opengl", 6) != 0) return false;
+    if (strncmp(info.name, "opengl", 6) != 0) return WindowSystem::DrawsInSoftware(renderer);
     using GetString = const unsigned char* (*)(unsigned);
     const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const char* name = getString != nullptr ? reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */)) : nullptr;
