@@ -9,4 +9,10 @@ namespace Host {
 // that). Every desktop program and tool calls it first thing in main.
 void OpenStandardDescriptors();
 
+// True when the program was started as a menu entry or the desktop's shell
+// starts it, with nothing to write on: on Windows from Explorer (no console,
+// no standard handles); on Unix never (its menu entry says --start-screen).
+// Known once OpenStandardDescriptors has run.
+bool StartedFromShell();
+
 }  // namespace Host

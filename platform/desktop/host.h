@@ -17,8 +17,11 @@ enum class Screen : uint8_t {
 
 struct Binding {
     Screen Shows = Screen::FullScreen;
-    unsigned long Window = 0;  // Screen::Foreign: the X window's id
+    uintptr_t Window = 0;      // Screen::Foreign: the X window's id, or the Windows window's handle
     bool Keys = true;          // the window's keys reach the keyboard buffer
+    // Any key, click or move of the mouse ends the run with EndedFromOutside
+    // (a Windows screensaver's way).
+    bool InputEnds = false;
     // SIGINT, SIGTERM, closing the window and losing the display end the run
     // with this status: the operating system's Ctrl-C gives 255.
     uint8_t EndedFromOutside = 255;

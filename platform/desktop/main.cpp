@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
         case Host::CommandLine::Action::Run: break;
     }
     bool gentle = line.Gentle;
-    if (line.StartScreen) {
+    // Started as a menu entry starts it, with no option: the warning first.
+    if (line.StartScreen || (argc == 1 && Host::StartedFromShell())) {
         const Host::StartChoice choice = Host::ShowStartScreen();
         if (choice == Host::StartChoice::Leave) return 0;
         // Without its warning the run does not start.

@@ -13,6 +13,7 @@
 
 #include "platform/emulated/scaler.h"
 #include "platform/desktop/routes.h"
+#include "platform/desktop/window_system.h"
 
 namespace Host::Routes {
 
@@ -26,7 +27,7 @@ using Emulated::Scaler;
 bool SoftwareRasteriser(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0 || strcmp(info.name, "software") == 0) return true;
-    if (strncmp(info.name, "opengl", 6) != 0) return false;
+    if (strncmp(info.name, "opengl", 6) != 0) return WindowSystem::DrawsInSoftware(renderer);
     using GetString = const unsigned char* (*)(unsigned);
     const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     const char* name = getString != nullptr ? reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */)) : nullptr;
@@ -108,9 +109,9 @@ void RendererWay::Show(const uint32_t* frame, const bool* changed, bool) {
 }  // namespace
 
 std::unique_ptr<Way> Renderer(SDL_Window* window, bool softwareToo) {
-    // A window of a byte a pixel is a colormap's, whose cells SDL does not
-    // fill with the picture's colours.
-    if (SDL_BYTESPERPIXEL(SDL_GetWindowPixelFormat(window)) < 2) return nullptr;
+    // A window of a colormap's cells, which SDL does not fill with the
+    // picture's colours.
+    if (SDL_ISPIXELFORMAT_INDEXED(SDL_GetWindowPixelFormat(window))) return nullptr;
     auto way = std::make_unique<RendererWay>();
     if (!way->Open(window, softwareToo)) return nullptr;
     return way;

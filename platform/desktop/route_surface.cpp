@@ -83,10 +83,10 @@ void SurfaceWay::Show(const uint32_t* frame, const bool* changed, bool exposed) 
 }  // namespace
 
 std::unique_ptr<Way> Surface(SDL_Window* window) {
-    // A surface of a byte a pixel is a colormap's, whose cells SDL does not
-    // fill with the picture's colours.
+    // A surface of a colormap's cells, which SDL does not fill with the
+    // picture's colours.
     const SDL_Surface* surface = SDL_GetWindowSurface(window);
-    if (surface == nullptr || surface->format->BytesPerPixel < 2) return nullptr;
+    if (surface == nullptr || SDL_ISPIXELFORMAT_INDEXED(surface->format->format)) return nullptr;
     return std::make_unique<SurfaceWay>(window);
 }
 

@@ -4,6 +4,7 @@
 // F11) or an X window it was given (Host::Bind).
 #include <SDL.h>
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -60,7 +61,7 @@ SDL_Rect StartPlace(const SDL_DisplayMode& desktop) {
 SDL_Window* MakeWindow() {
     const Host::Binding& binding = Host::Bound();
     if (binding.Shows == Host::Screen::Foreign || binding.Shows == Host::Screen::Root) {
-        const unsigned long id = binding.Shows == Host::Screen::Root ? XRoot : binding.Window;
+        const uintptr_t id = binding.Shows == Host::Screen::Root ? XRoot : binding.Window;
         SDL_Window* window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(id));
         // SDL listens to no events of a window it did not make; its size
         // changes are what the picture follows.
@@ -143,16 +144,37 @@ bool SwitchesFullScreen(const SDL_Keysym& key) {
     return (key.sym == SDLK_RETURN || key.sym == SDLK_KP_ENTER) && (key.mod & KMOD_ALT) != 0;
 }
 
+// The mouse moved by more than a hand resting on it does, from where it
+// first stood, or a key or a button was pressed.
+bool Ends(const SDL_Event& event) {
+    static bool placed = false;
+    static int32_t x = 0, y = 0;
+    switch (event.type) {
+        case SDL_KEYDOWN: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEWHEEL:
+            return true;
+        case SDL_MOUSEMOTION:
+            if (!placed) {
+                placed = true;
+                x = event.motion.x;
+                y = event.motion.y;
+            }
+            return std::abs(event.motion.x - x) + std::abs(event.motion.y - y) > 4;
+        default:
+            return false;
+    }
+}
+
 void Take(const SDL_Event& event) {
     if (event.type == SDL_QUIT) EndFromOutside();
+    if (Host::Bound().InputEnds && Ends(event)) EndFromOutside();
     if (event.type != SDL_KEYDOWN || !Host::Bound().Keys) return;
     const SDL_Keysym& key = event.key.keysym;
     if (SwitchesFullScreen(key)) {
         if (!event.key.repeat) SwitchFullScreen();
         return;
     }
-    if (key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL)) {
-        PressCtrlBreak();  // Ctrl+Break
+    if (Host::WindowSystem::IsCtrlBreak(key)) {
+        PressCtrlBreak();
         return;
     }
     if (!IsKeystroke(key)) return;
@@ -175,7 +197,8 @@ bool Present() {
     // A window named by its id that is not there is a mistake in the command
     // line, not a missing display: said as such.
     if (found.WindowMissing) {
-        fprintf(stderr, "%s: no window 0x%lx\n", Host::Bound().Program, Host::Bound().Window);
+        fprintf(stderr, "%s: no window 0x%llx\n", Host::Bound().Program,
+                static_cast<unsigned long long>(Host::Bound().Window));
         HaltProgram(1);
     }
     DisplayProbe = found.Present ? Probe::Present : Probe::Absent;

@@ -6,6 +6,8 @@
 
 #include "platform/desktop/presenter.h"
 
+struct SDL_Keysym;
+struct SDL_Renderer;
 struct SDL_Window;
 
 namespace Host::WindowSystem {
@@ -23,8 +25,15 @@ void FollowSize(SDL_Window* window);
 // SDL did not make it.
 void AskForExposes(SDL_Window* window);
 
+// Whether the key is Ctrl+Break, as the window system reports it.
+bool IsCtrlBreak(const SDL_Keysym& key);
+
 // The way of presenting that costs least on this window at this size.
 Presenter::Route Cheapest(SDL_Window* window, int width, int height);
+// Whether a renderer of the system's own (neither SDL's software one nor
+// OpenGL, which the renderer route looks into itself) draws on this
+// processor rather than on a graphics card.
+bool DrawsInSoftware(SDL_Renderer* renderer);
 
 // The window whose display the waits watch (null: none).
 void WaitOn(SDL_Window* window);

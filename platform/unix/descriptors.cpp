@@ -14,4 +14,6 @@ void OpenStandardDescriptors() {
         if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) (void)open("/dev/null", O_RDWR);
 }
 
+bool StartedFromShell() { return false; }
+
 }  // namespace Host

@@ -62,6 +62,9 @@ bool WindowGone(SDL_Window* window) {
     return false;
 }
 
+// Ctrl+Pause, as X reports it.
+bool IsCtrlBreak(const SDL_Keysym& key) { return key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL) != 0; }
+
 void FollowSize(SDL_Window* window) {
     Display* x = nullptr;
     ::Window id = 0;
@@ -95,6 +98,9 @@ Route Cheapest(SDL_Window* window, int width, int height) {
     const bool whole = picture.Width % Emulated::Scaler::FrameWidth == 0;
     return whole && picture.Width >= ServerScalesFromWidth ? Route::Server : Route::Picture;
 }
+
+// Every renderer of a Unix desktop is SDL's software one or OpenGL.
+bool DrawsInSoftware(SDL_Renderer*) { return false; }
 
 void WaitOn(SDL_Window* window) {
     Waited = nullptr;

@@ -1,11 +1,52 @@
 # Puts the program's script (the WebAssembly embedded in it) into the page:
 # one self-contained index.html that works from any web server and from the
-# disk. The page's @FLASH_FIGURE@ becomes the measured figure of the flashing.
+# disk. The page's @FLASH_FIGURE@ becomes the measured figure of the flashing,
+# @GENTLE_FLASH_FIGURE@ the gentle view's, and @ICON@ the icon as a data URI.
 #
-#   cmake -DPAGE=index.html -DPROGRAM=morventil.js -DFLASH_FIGURE=... -DOUT=build-web/index.html -P page.cmake
+#   cmake -DPAGE=index.html -DPROGRAM=morventil.js -DFLASH_FIGURE=... -DGENTLE_FLASH_FIGURE=...
+#         -DICON=favicon.png -DOUT=build-web/index.html -P page.cmake
 
 cmake_minimum_required(VERSION 3.25)
+
+# base64(<file> <variable>): the file's bytes in base64 (RFC 4648), padded.
+function(base64 file variable)
+  set(digits "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" length)
+  set(out "")
+  set(i 0)
+  while(i LESS length)
+    math(EXPR left "${length} - ${i}")
+    if(left GREATER 6)
+      set(left 6)
+    endif()
+    string(SUBSTRING "${hex}" ${i} ${left} group)
+    math(EXPR bytes "${left} / 2")
+    math(EXPR pad "6 - ${left}")
+    string(REPEAT "0" ${pad} zeros)
+    math(EXPR value "0x${group}${zeros}")
+    foreach(shift 18 12 6 0)
+      math(EXPR digit "(${value} >> ${shift}) & 63")
+      string(SUBSTRING "${digits}" ${digit} 1 c)
+      string(APPEND out "${c}")
+    endforeach()
+    if(bytes EQUAL 1)
+      string(REGEX REPLACE "..$" "==" out "${out}")
+    elseif(bytes EQUAL 2)
+      string(REGEX REPLACE ".$" "=" out "${out}")
+    endif()
+    math(EXPR i "${i} + 6")
+  endwhile()
+  set(${variable} "${out}" PARENT_SCOPE)
+endfunction()
+
 file(READ "${PAGE}" page)
+base64("${ICON}" icon)
+string(REPLACE "@ICON@" "data:image/png;base64,${icon}" page "${page}")
+string(REPLACE "&" "&amp;" figure "${GENTLE_FLASH_FIGURE}")
+string(REPLACE "<" "&lt;" figure "${figure}")
+string(REPLACE "\"" "&quot;" figure "${figure}")
+string(REPLACE "@GENTLE_FLASH_FIGURE@" "${figure}" page "${page}")
 string(REPLACE "&" "&amp;" figure "${FLASH_FIGURE}")
 string(REPLACE "<" "&lt;" figure "${figure}")
 string(REPLACE "@FLASH_FIGURE@" "${figure}" page "${page}")

@@ -4,6 +4,7 @@
 
 #include "app/morventil.h"
 #include "platform/emulated/emulated.h"
+#include "platform/emulated/gentle.h"
 #include "platform/web/page.h"
 
 namespace {
@@ -25,13 +26,21 @@ void HandOverAdapter() {
     PageTakeDump(bytes, n);
 }
 
+// The way the page shows the run, as its visitor chose on the start screen:
+// the full effect (0), as the original showed it, or the gentle view (1).
+// The one place where the page's choice reaches the emulated PC.
+void ChooseView(int gentle) { Emulated::ShowGently(gentle != 0); }
+
 }  // namespace
 
 extern "C" {
 
-// The run, on the page's canvas, keyboard and clock; it ends through the
-// page (PageEndRun).
-EMSCRIPTEN_KEEPALIVE void RunOnPage() { RunMorventil(); }
+// The run, on the page's canvas, keyboard and clock, in the view the page
+// asks for; it ends through the page (PageEndRun).
+EMSCRIPTEN_KEEPALIVE void RunOnPage(int gentle) {
+    ChooseView(gentle);
+    RunMorventil();
+}
 
 // The run with the clock at 13:45:30.25 and the key found after sweep
 // `sweeps` (1 or more), with no display: at that moment the page gets the

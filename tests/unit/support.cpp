@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include "app/morventil.h"
 #include "platform/graph.h"
@@ -50,22 +49,6 @@ uint8_t BiosGlyphRow(uint8_t code, int row) {
         read = true;
     }
     return font[code * 8 + row];
-}
-
-CaptureFile::CaptureFile() {
-    char path[] = "/tmp/morventil-test-XXXXXX";
-    fd_ = mkstemp(path);
-    unlink(path);
-}
-
-CaptureFile::~CaptureFile() { close(fd_); }
-
-std::string CaptureFile::Contents() const {
-    std::string text;
-    char chunk[512];
-    off_t at = 0;
-    for (ssize_t n; (n = pread(fd_, chunk, sizeof chunk, at)) > 0; at += n) text.append(chunk, n);
-    return text;
 }
 
 }  // namespace Rig

@@ -30,7 +30,7 @@ def _end_with_parent():
 
 
 class Browser:
-    def __init__(self, width=1280, height=1024):
+    def __init__(self, width=1280, height=1024, touch=False):
         self.profile = tempfile.mkdtemp(prefix='morventil-chromium-')
         args = [CHROMIUM, '--headless=new', '--disable-gpu', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync', '--no-first-run',
@@ -55,7 +55,9 @@ class Browser:
             for domain in ('Page', 'Runtime', 'Log'):
                 self.send(domain + '.enable')
             self.send('Emulation.setDeviceMetricsOverride', width=width, height=height,
-                      deviceScaleFactor=1, mobile=False)
+                      deviceScaleFactor=1, mobile=touch)
+            if touch:  # a phone's screen: touches, and no mouse
+                self.send('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
         except Exception:
             self.close()
             raise
@@ -132,10 +134,15 @@ class Browser:
 
     # --- the page ----------------------------------------------------------
     def open(self, url, before_load=None):
+        """Loads url; before_load, a script, runs before the page's own on
+        this load only."""
+        script = None
         if before_load:
-            self.send('Page.addScriptToEvaluateOnNewDocument', source=before_load)
+            script = self.send('Page.addScriptToEvaluateOnNewDocument', source=before_load)['identifier']
         self.send('Page.navigate', url=url)
         self.wait_for("document.readyState === 'complete'")
+        if script:
+            self.send('Page.removeScriptToEvaluateOnNewDocument', identifier=script)
 
     def evaluate(self, expression, await_promise=False):
         result = self.send('Runtime.evaluate', expression=expression, returnByValue=True,
@@ -174,6 +181,12 @@ class Browser:
 
     def press_letter(self, letter='k'):
         self.press(letter, 'Key' + letter.upper(), ord(letter.upper()), text=letter)
+
+    def tap(self, x, y, hold=0):
+        self.send('Input.dispatchTouchEvent', type='touchStart', touchPoints=[dict(x=x, y=y)])
+        if hold:
+            time.sleep(hold)
+        self.send('Input.dispatchTouchEvent', type='touchEnd', touchPoints=[])
 
     def click(self, x, y):
         for kind in ('mousePressed', 'mouseReleased'):

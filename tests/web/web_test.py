@@ -7,7 +7,9 @@ through the DevTools protocol (browser.py).
 CASE is one of the names in CASES below. The page is build-web/index.html
 (MORVENTIL_WEB_BUILD names another folder); the dump case compares with the
 desktop's morventil-dump (MORVENTIL_HOST_DUMP, default build/morventil-dump);
-the start screen must warn with the build's MORVENTIL_FLASH_FIGURE.
+the start screen must warn with the build's MORVENTIL_FLASH_FIGURE, and
+offers the gentle view with its MORVENTIL_GENTLE_FLASH_FIGURE when the build
+has one.
 Every case also fails on any error in the browser's console. Exit status 0
 when the case passes, 1 when it fails, 77 (skipped) without chromium or
 python3-websocket.
@@ -28,6 +30,13 @@ page_url = 'file://' + os.path.join(build, 'index.html')
 font = open(os.path.join(root, 'platform', 'emulated', 'bios-font-8x16.bin'), 'rb').read()
 flash_figure = os.environ.get('MORVENTIL_FLASH_FIGURE') or re.search(
     r'set\(MORVENTIL_FLASH_FIGURE "([^"]*)"\)', open(os.path.join(root, 'CMakeLists.txt')).read()).group(1)
+gentle_figure = os.environ.get('MORVENTIL_GENTLE_FLASH_FIGURE')
+if gentle_figure is None:
+    found = re.search(r'set\(MORVENTIL_GENTLE_FLASH_FIGURE "([^"]*)"\)',
+                      open(os.path.join(root, 'CMakeLists.txt')).read())
+    gentle_figure = found.group(1) if found else ''
+icon = open(os.path.join(root, 'platform', 'web', 'favicon.png'), 'rb').read()
+no_webassembly = 'This browser cannot run WebAssembly, which the emulated PC needs.'
 
 try:
     from browser import Browser, BrowserError
@@ -61,13 +70,65 @@ def text_screen(b):
     return b.evaluate("document.getElementById('screen-text').textContent").split('\n')
 
 
-def start_screen_is_up(b):
+def start_screen_is_up(b, reduced_motion=False):
+    """The start screen alone, warning with the figures, its buttons in order
+    and the first of them focused, and the program's icon."""
+    gentle = gentle_figure
     expect(shown(b, 'start') and not shown(b, 'picture') and not shown(b, 'ended'),
            'the start screen is not the only thing shown')
     words = ' '.join(b.evaluate("document.getElementById('start').innerText").split())
-    for wanted in ('MORVENTIL', 'Photosensitivity warning', 'The picture flashes ' + flash_figure,
-                   'Click or press any key to start', 'Full screen'):
-        expect(wanted in words, 'the start screen lacks %r' % wanted)
+    wanted = ['MORVENTIL', 'Photosensitivity warning', 'The picture flashes ' + flash_figure, 'Full screen']
+    if gentle:
+        wanted.append('The gentle view shows the same animation so that it flashes ' + gentle_figure)
+    for w in wanted:
+        expect(w in words, 'the start screen lacks %r' % w)
+    buttons = b.evaluate("[...document.querySelectorAll('#start button')].filter((e) => e.offsetParent)"
+                         ".map((e) => e.textContent)")
+    gentle_first = reduced_motion and gentle
+    order = ['Start gentle', 'Start'] if gentle_first else ['Start', 'Start gentle'] if gentle else ['Start']
+    expect(buttons == order, 'the start screen\'s buttons are %r, not %r' % (buttons, order))
+    expect(b.evaluate("document.activeElement.textContent") == order[0], 'the focus is not on ' + order[0])
+    why = 'Your device asks for reduced motion, so the gentle view comes first.'
+    expect((why in words) == bool(gentle_first), 'the start screen %s %r' % (
+        'lacks' if gentle_first else 'says', why))
+    href = b.evaluate("document.querySelector('link[rel=icon]').href")
+    expect(href.startswith('data:image/png;base64,') and base64.b64decode(href.split(',')[1]) == icon,
+           'the page\'s icon is not platform/web/favicon.png')
+
+
+def open_page(b, before_load=None, url=None):
+    b.open(url or page_url, before_load)
+
+
+def centre(b, selector):
+    return b.evaluate("(() => { const r = document.querySelector('%s').getBoundingClientRect();"
+                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector)
+
+
+def start_run(b):
+    """Enter on the focused button."""
+    b.press('Enter', 'Enter', 13, text='\r')
+
+
+def focused(b):
+    return b.evaluate("document.activeElement.id")
+
+
+def press_tab(b, modifiers=0):
+    b.press('Tab', 'Tab', 9, modifiers, text='\t')
+
+
+def page_key(b, key, ctrl=False):
+    """A key event made in the page itself, which the browser does not act on:
+    whether the page took it from the browser (prevented its default)."""
+    return b.evaluate("(() => { const e = new KeyboardEvent('keydown', { key: '%s', code: '%s',"
+                      " ctrlKey: %s, bubbles: true, cancelable: true });"
+                      " document.activeElement.dispatchEvent(e); return e.defaultPrevented; })()"
+                      % (key, key if len(key) > 1 else 'Key' + key.upper(), 'true' if ctrl else 'false'))
+
+
+def again_line(b):
+    return b.evaluate("document.getElementById('again').textContent")
 
 
 def wait_for_picture(b):
@@ -153,7 +214,7 @@ def screen_rows_drawn(b, png, rows):
 # --- the cases ---------------------------------------------------------------
 def case_picture(b, url=None):
     """The start screen, then the picture; the start key is not the program's."""
-    b.open(url or page_url)
+    open_page(b, url=url)
     start_screen_is_up(b)
     # The start key, held down long enough to repeat, is not the program's.
     b.key_event('keyDown', 'Enter', 'Enter', 13, text='\r')
@@ -187,8 +248,8 @@ def case_picture_served(b):
 def case_keys(b):
     """Shift, Ctrl and Alt alone do not end the run; a key does, with 0 and a
     blank text screen."""
-    b.open(page_url)
-    b.click(20, 20)
+    open_page(b)
+    b.click(*centre(b, '#start-full'))
     wait_for_picture(b)
     press_shift(b)
     for key, code, vk, modifier in (('Control', 'ControlLeft', 17, 2), ('Alt', 'AltLeft', 18, 1)):
@@ -199,14 +260,13 @@ def case_keys(b):
     b.press_letter('k')
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'no exit code 0')
     expect(text_screen(b) == [''], 'the text screen is not blank: %r' % text_screen(b))
-    expect(shown(b, 'ended') and 'Press any key to run again' in b.evaluate(
-        "document.getElementById('ended').innerText"), 'no "Press any key to run again"')
+    expect(again_line(b) == 'Press any key to run again', 'the text screen says %r' % again_line(b))
 
 
 def case_break(b):
     """Ctrl+Pause is only recorded: the next key ends the run with ^C and 255."""
-    b.open(page_url)
-    b.press_letter('s')
+    open_page(b)
+    start_run(b)
     wait_for_picture(b)
     press_ctrl_pause(b)
     b.pump(0.5)
@@ -220,48 +280,236 @@ def case_break(b):
     expect(wrong <= 2, '%d dots of ^C not as the VGA font has them (kept as %s)' % (wrong, keep(shot, 'break')))
 
 
-def case_second_run(b):
-    """After a run a key brings back the start screen, and a second run goes as
-    the first."""
-    b.open(page_url)
-    b.press_letter('s')
+def case_again(b):
+    """One press on the text screen runs the program again, in the same view;
+    the key that ended the run, still held, does not; Esc returns to the start
+    screen."""
+    open_page(b)
+    start_run(b)
     wait_for_picture(b)
-    b.press_letter('k')
+    b.key_event('keyDown', 'k', 'KeyK', 75, text='k')
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'the first run gave no 0')
+    b.send('Input.dispatchKeyEvent', type='keyDown', key='k', code='KeyK', windowsVirtualKeyCode=75,
+           text='k', autoRepeat=True)
+    b.key_event('keyUp', 'k', 'KeyK', 75)
+    b.pump(0.5)
+    expect(shown(b, 'ended'), 'the repeat of the key that ended the run started another')
+    expect(again_line(b) == 'Press any key to run again', 'the text screen says %r' % again_line(b))
     b.press_letter('n')
-    b.wait_for("!document.getElementById('start').hidden", 5)
-    start_screen_is_up(b)
-    b.press_letter('s')
     wait_for_picture(b)
-    expect(still_running(b), 'the second run did not stay')
+    expect(still_running(b), 'one key on the text screen did not run the program again')
     problems = picture_problems(b.screenshot())
     expect(not problems, 'the second run: ' + problems)
     press_ctrl_pause(b)
     b.press_letter('k')
     expect(wait_for_end(b) == 'morventil ended with exit code 255', 'the second run gave no 255')
+    b.press('Escape', 'Escape', 27, text='\x1b')
+    b.wait_for("!document.getElementById('start').hidden", 5)
+    start_screen_is_up(b)
 
 
 def case_fullscreen(b):
-    """Ticking Full screen does not start the run; the start then asks the
-    browser for full screen."""
-    b.open(page_url)
-    x, y = b.evaluate("(() => { const r = document.getElementById('full').getBoundingClientRect();"
-                      " return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-    b.click(x, y)
+    """The Full screen box, ticked from the keyboard, starts nothing; the start
+    then asks the browser for full screen. During a run the mouse shows a Full
+    screen button, whose click leaves full screen and does not end the run."""
+    open_page(b)
+    for _ in range(4):
+        if focused(b) == 'full':
+            break
+        press_tab(b)
+        expect(shown(b, 'start'), 'Tab started the run')
+    expect(focused(b) == 'full', 'Tab does not reach the Full screen box')
+    b.press(' ', 'Space', 32, text=' ')
     b.pump(0.3)
-    expect(b.evaluate("document.getElementById('full').checked"), 'the box is not ticked')
-    start_screen_is_up(b)
-    b.click(20, 20)
+    expect(b.evaluate("document.getElementById('full').checked"), 'Space did not tick the box')
+    expect(shown(b, 'start'), 'ticking the box started the run')
+    for _ in range(4):
+        if focused(b) == 'start-full':
+            break
+        press_tab(b, 8)
+    expect(focused(b) == 'start-full', 'Shift+Tab does not reach Start')
+    start_run(b)
     wait_for_picture(b)
     expect(b.evaluate("document.fullscreenElement === document.documentElement"), 'not full screen')
+    expect(not shown(b, 'full-screen'), 'the Full screen button shows with no mouse moved')
+    b.send('Input.dispatchMouseEvent', type='mouseMoved', x=300, y=300)
+    b.pump(0.2)
+    expect(shown(b, 'full-screen'), 'moving the mouse did not show the Full screen button')
+    expect(b.evaluate("document.getElementById('full-screen').textContent") == 'Leave full screen',
+           'the button does not offer to leave full screen')
+    b.click(*centre(b, '#full-screen'))
+    b.pump(0.5)
+    expect(b.evaluate("document.fullscreenElement === null"), 'the button did not leave full screen')
+    expect(still_running(b), 'a click on the Full screen button ended the run')
+    b.click(*centre(b, '#full-screen'))
+    b.pump(0.5)
+    expect(b.evaluate("document.fullscreenElement === document.documentElement"),
+           'the button did not go full screen')
+    expect(still_running(b), 'a click on the Full screen button ended the run')
+    b.click(300, 300)
+    expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a click did not end the run with 0')
+
+
+def case_start_keys(b):
+    """On the start screen Tab moves between the controls and starts nothing,
+    nor does any other key off the buttons, while Space on a button starts;
+    the browser's own keys keep their jobs there and during the run, where
+    F11 does not end it."""
+    open_page(b)
+    seen = []
+    for _ in range(5):
+        press_tab(b)
+        seen.append(focused(b))
+    b.pump(0.3)
+    expect(shown(b, 'start') and not shown(b, 'picture'), 'Tab started the run')
+    controls = ['start-full', 'start-gentle', 'full'] if gentle_figure else ['start-full', 'full']
+    expect(all(c in seen for c in controls), 'Tab went through %r, not all of %r' % (seen, controls))
+    b.evaluate("document.activeElement.blur()")
+    for key, code, vk, text in (('k', 'KeyK', 75, 'k'), ('Enter', 'Enter', 13, '\r'), (' ', 'Space', 32, ' '),
+                                ('Escape', 'Escape', 27, '\x1b')):
+        b.press(key, code, vk, text=text)
+    b.click(*centre(b, '.warning'))
+    b.click(5, 5)
+    b.pump(0.3)
+    expect(shown(b, 'start') and not shown(b, 'picture'), 'a key or a click off the buttons started the run')
+    for key, ctrl in (('F5', False), ('F11', False), ('F12', False), ('r', True)):
+        expect(not page_key(b, key, ctrl), 'the page kept %s%s from the browser' % ('Ctrl+' if ctrl else '', key))
+    expect(shown(b, 'start'), 'a browser key started the run')
+    for _ in range(4):
+        press_tab(b)
+        if focused(b) == 'start-full':
+            break
+    b.press(' ', 'Space', 32, text=' ')  # on the focused Start
+    wait_for_picture(b)
+    expect(not page_key(b, 'F11'), 'during the run the page kept F11 from the browser')
+    b.pump(0.3)
+    expect(still_running(b), 'F11 ended the run')
+    press_tab(b)
+    expect(wait_for_end(b) == 'morventil ended with exit code 0', 'Tab during the run did not end it')
+
+
+def case_touch(b):
+    """A phone: a tap or a scroll on the warning, or a tap on the background,
+    starts nothing, a tap on Start does; a tap on the Full screen button
+    leaves the run going, a tap on the picture ends it; one tap on the text
+    screen runs it again, and a long press on the black beside the picture
+    ends that run."""
+    open_page(b)
+    start_screen_is_up(b)
+    b.tap(*centre(b, '.warning'))
+    b.tap(8, 8)
+    x, y = centre(b, '.warning')
+    b.send('Input.synthesizeScrollGesture', x=x, y=y, yDistance=-200, gestureSourceType='touch')
+    b.pump(0.5)
+    expect(shown(b, 'start') and not shown(b, 'picture'), 'a tap or a scroll off the buttons started the run')
+    b.tap(*centre(b, '#start-full'))
+    wait_for_picture(b)
+    expect(shown(b, 'full-screen'), 'no Full screen button at the start of a run on a touch screen')
+    b.tap(*centre(b, '#full-screen'))
+    b.pump(0.5)
+    expect(still_running(b), 'a tap on the Full screen button ended the run')
+    expect(b.evaluate("document.fullscreenElement === document.documentElement"), 'not full screen')
+    b.tap(195, 420)
+    expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a tap did not end the run with 0')
+    expect(again_line(b) == 'Tap or press any key to run again', 'the text screen says %r' % again_line(b))
+    b.pump(0.3)
+    expect(shown(b, 'ended'), 'the tap that ended the run started another')
+    b.tap(195, 300)
+    wait_for_picture(b)
+    b.tap(195, 100, hold=0.8)  # on the black above the picture
+    expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a long press on the black did not end the run')
+
+
+# Keeps in window.viewsAsked the view each run asks the program for (the
+# argument of RunOnPage: 1 for the gentle view).
+WATCH_VIEW = '''window.viewsAsked = [];
+Object.defineProperty(window, 'MorventilProgram', { configurable: true,
+  get() { return this.made; },
+  set(make) {
+    this.made = (options) => make(options).then((program) => {
+      const run = program._RunOnPage;
+      program._RunOnPage = (gentle) => { window.viewsAsked.push(gentle); return run(gentle); };
+      return program;
+    });
+  } });'''
+
+
+def case_reduced_motion(b):
+    """prefers-reduced-motion: the gentle view comes first and has the focus,
+    the page says why, and Enter runs it, dim at its start as only the gentle
+    view is, and a press on the text screen runs it again; the full effect is
+    the next button."""
+    b.send('Emulation.setEmulatedMedia', features=[dict(name='prefers-reduced-motion', value='reduce')])
+    open_page(b, before_load=WATCH_VIEW)
+    start_screen_is_up(b, reduced_motion=True)
+    if not gentle_figure:
+        return
+    press_tab(b)
+    expect(focused(b) == 'start-full', 'Tab from the gentle button does not reach Start')
+    press_tab(b, 8)
+    start_run(b)
+    # The gentle view starts from black and brightens by at most 0.6 of full
+    # light a second, so its first picture is dim where the full effect's
+    # has components at 255: a component of 200 takes it almost a second.
+    b.wait_for("!document.getElementById('picture').hidden", 10)
+    shot = b.screenshot()
+    brightest = max(rgb(shot)[0])
+    expect(brightest < 200, 'the run does not show the gentle view: a component of %d at its start'
+           ' (kept as %s)' % (brightest, keep(shot, 'gentle-start')))
     b.press_letter('k')
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'no exit code 0')
+    expect(b.evaluate("window.viewsAsked") == [1], 'the program was asked for the views %r, not the gentle'
+           ' one' % b.evaluate("window.viewsAsked"))
+    expect(again_line(b) == 'Press any key to run the gentle view again', 'the text screen says %r'
+           % again_line(b))
+    b.press_letter('n')
+    wait_for_picture(b)
+    b.press_letter('k')
+    wait_for_end(b)
+    expect(b.evaluate("window.viewsAsked") == [1, 1], 'the press on the text screen ran the views %r'
+           % b.evaluate("window.viewsAsked"))
+
+
+def case_no_webassembly(b):
+    """No WebAssembly, or one that compiles nothing (as a browser's policy may
+    have it): Start shows one line on the text screen, and no picture ever; a
+    key returns to the start screen."""
+    watch = (' addEventListener("DOMContentLoaded", () => new MutationObserver(() => {'
+             ' if (!document.getElementById("picture").hidden) window.pictureShown = true; })'
+             '.observe(document.getElementById("picture"), { attributes: true }));')
+    for name, hook in (('none', 'delete window.WebAssembly;'),
+                       ('refusing', 'WebAssembly.instantiate = () => Promise.reject(new Error("refused"));'
+                                    ' WebAssembly.Module = function () { throw new Error("refused"); };')):
+        open_page(b, before_load=hook + watch)
+        start_screen_is_up(b)
+        start_run(b)
+        b.wait_for("!document.getElementById('ended').hidden", 5)
+        lines = [l for l in b.evaluate("document.getElementById('screen').innerText").split('\n') if l.strip()]
+        expect(lines == [no_webassembly], '%s: the text screen holds %r' % (name, lines))
+        expect(exit_line(b) == 'morventil did not start', '%s: the page says %r' % (name, exit_line(b)))
+        expect(again_line(b) == 'Press any key to return to the start screen',
+               '%s: the page says %r' % (name, again_line(b)))
+        expect(not b.evaluate("!!window.pictureShown") and not shown(b, 'picture'), name + ': the picture was shown')
+        b.press_letter('k')
+        b.wait_for("!document.getElementById('start').hidden", 5)
+        start_screen_is_up(b)
+
+
+def case_no_script(b):
+    """JavaScript off: the start screen says the page needs it and shows no
+    button that would do nothing."""
+    b.send('Emulation.setScriptExecutionDisabled', value=True)
+    b.open(page_url)
+    words = ' '.join(b.evaluate("document.body.innerText").split())
+    expect('This page needs JavaScript' in words, 'no line that the page needs JavaScript: %r' % words)
+    expect('Photosensitivity warning' in words, 'no warning without JavaScript')
+    expect(b.evaluate("document.getElementById('choices').hidden"), 'buttons show that cannot work')
 
 
 def case_no_canvas(b):
     """No 2D context: the VGA message on the text screen and exit code 1."""
-    b.open(page_url, before_load='HTMLCanvasElement.prototype.getContext = () => null;')
-    b.press_letter('s')
+    open_page(b, before_load='HTMLCanvasElement.prototype.getContext = () => null;')
+    start_run(b)
     expect(wait_for_end(b) == 'morventil ended with exit code 1', 'not exit code 1: %r' % exit_line(b))
     message = 'VGA Monitor and Graphics Card Required'
     expect(text_screen(b) == [message], 'the text screen holds %r' % text_screen(b))
@@ -278,7 +526,7 @@ def case_dump(b):
     the same bytes as the desktop's morventil-dump."""
     host_dump = os.environ.get('MORVENTIL_HOST_DUMP', os.path.join(root, 'build', 'morventil-dump'))
     expect(os.access(host_dump, os.X_OK), '%s is not built' % host_dump)
-    b.open(page_url)
+    open_page(b)
     with tempfile.TemporaryDirectory() as work:
         for sweeps in (3, 50):
             path = os.path.join(work, 'host%d.bin' % sweeps)
@@ -291,13 +539,19 @@ def case_dump(b):
     start_screen_is_up(b)
 
 
+PHONE = (390, 844, True)
 CASES = {
     'picture': (case_picture, (1280, 1024)),
     'picture-served': (case_picture_served, (1920, 1080)),
     'keys': (case_keys, (1280, 1024)),
     'break': (case_break, (1280, 1024)),
-    'second-run': (case_second_run, (1024, 768)),
+    'again': (case_again, (1024, 768)),
     'fullscreen': (case_fullscreen, (1280, 1024)),
+    'start-keys': (case_start_keys, (1280, 1024)),
+    'touch': (case_touch, PHONE),
+    'reduced-motion': (case_reduced_motion, (1280, 1024)),
+    'no-webassembly': (case_no_webassembly, (1280, 1024)),
+    'no-script': (case_no_script, PHONE),
     'no-canvas': (case_no_canvas, (1280, 1024)),
     'dump': (case_dump, (1280, 1024)),
 }

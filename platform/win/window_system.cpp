@@ -1,0 +1,88 @@
+// The window system beneath SDL on Windows (window_system.h): SDL's own
+// calls do nearly all of it. The X server's ways of presenting are not
+// there (routes.h).
+#include "platform/desktop/window_system.h"
+
+#include <SDL.h>
+#include <d3d9.h>
+#include <string.h>
+#include <windows.h>
+
+#include "platform/desktop/host.h"
+#include "platform/desktop/routes.h"
+
+namespace Host {
+
+namespace WindowSystem {
+
+void Watch() {}
+
+// A window given by its handle (the screensaver's preview) goes when its
+// owner destroys it; the program's own go only with the program.
+bool WindowGone(SDL_Window*) {
+    const Binding& binding = Bound();
+    return binding.Shows == Screen::Foreign && !IsWindow(reinterpret_cast<HWND>(binding.Window));
+}
+
+// Ctrl+Pause. Windows makes it VK_CANCEL on the Break key's scan code 46h,
+// which SDL names Scroll Lock (as a PC BIOS, which takes Ctrl with scan
+// code 46h for Break); Wine makes it VK_NUMLOCK, the key whose scan codes
+// the Pause key sends with Ctrl's.
+bool IsCtrlBreak(const SDL_Keysym& key) {
+    if ((key.mod & KMOD_CTRL) == 0) return false;
+    return key.sym == SDLK_PAUSE || key.sym == SDLK_SCROLLLOCK || key.sym == SDLK_NUMLOCKCLEAR;
+}
+
+void FollowSize(SDL_Window*) {}
+
+void AskForExposes(SDL_Window*) {}
+
+// SDL's renderer where it runs on a graphics card, else the window surface
+// (Routes::Renderer declines a software rasteriser when chosen so).
+Presenter::Route Cheapest(SDL_Window*, int, int) { return Presenter::Route::Renderer; }
+
+// Wine's Direct3D draws through the OpenGL of the machine beneath, and names
+// a card of its own choosing (one it knows, whatever draws): what it says
+// tells nothing.
+bool UnderWine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Direct3D 9, SDL's first renderer on Windows: Microsoft's Basic Render
+// Driver (WARP, vendor 1414h) is this processor's work, and so is whatever
+// Wine draws with, for all it can tell.
+bool DrawsInSoftware(SDL_Renderer* renderer) {
+    IDirect3DDevice9* device = SDL_RenderGetD3D9Device(renderer);
+    if (device == nullptr) return false;
+    bool software = true;  // not known: the window surface costs little
+    IDirect3D9* direct3d = nullptr;
+    D3DDEVICE_CREATION_PARAMETERS created{};
+    D3DADAPTER_IDENTIFIER9 adapter{};
+    if (!UnderWine() && SUCCEEDED(device->GetDirect3D(&direct3d)) &&
+        SUCCEEDED(device->GetCreationParameters(&created)) &&
+        SUCCEEDED(direct3d->GetAdapterIdentifier(created.AdapterOrdinal, 0, &adapter)))
+        software = adapter.VendorId == 0x1414 || strstr(adapter.Description, "Basic Render") != nullptr;
+    if (direct3d != nullptr) direct3d->Release();
+    device->Release();
+    return software;
+}
+
+void WaitOn(SDL_Window*) {}
+
+void WaitForDisplay(uint64_t ns) {
+    // SDL waits on the window's messages in whole milliseconds, rounded up
+    // so that it never wakes before it is due.
+    SDL_WaitEventTimeout(nullptr, static_cast<int>((ns + 999999) / 1000000));
+}
+
+}  // namespace WindowSystem
+
+namespace Routes {
+
+std::unique_ptr<Way> Server(SDL_Window*) { return nullptr; }
+std::unique_ptr<Way> Picture(SDL_Window*) { return nullptr; }
+
+}  // namespace Routes
+
+}  // namespace Host

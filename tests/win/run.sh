@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# The Windows program under Wine on an X server of its own, one case a run:
+#   run.sh CASE morventil.exe morventil-halts.exe VERSION
+# options    --help and --version print to standard output and end with 0
+# key        Shift alone is no keystroke; a key ends the run with 0, silently
+# break      Ctrl+Break, then a key: "^C" on the console and 255
+# close      Alt+F4 closes the window: 255, silently
+# interrupt  the console's Ctrl-C (SIGINT, which Wine hands on to a
+#            program on a console): 255, silently
+# fullscreen F11 and Alt+Enter to a window and back to full screen
+# picture    the 4:3 picture between black bars on a wide screen
+# faults     a division fault and a stack overflow: their line, 200 and 202
+# nodisplay  no X display: the message line on the console and 1
+# box        no display and no console (started as from Explorer): the
+#            message line in a message box, then 1
+# shell      started as from Explorer with no option: the start screen
+#            with its warning first; Esc leaves with 0
+# Waits are bounded generously: Wine takes about 2 s to end a process.
+case=$1
+exe=$2
+halts=$3
+version=$4
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../whole/common.sh" "$exe"
+need Xvfb xdpyinfo xdotool setsid import
+wine_sh=$here/../../tools/win/wine.sh
+"$wine_sh" --version >/dev/null 2>&1 || { [[ $? == 77 ]] && { echo "skipped: no wine64"; exit 77; }; }
+
+# start_program and the rest run PROGRAM: the .exe, under Wine.
+PROGRAM=$WORK/morventil
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine_sh" "$exe" >"$PROGRAM"
+chmod +x "$PROGRAM"
+printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine_sh" "$halts" >"$WORK/halts"
+chmod +x "$WORK/halts"
+
+finish() {
+    cleanup
+    # What is left of the prefix's Windows processes goes with the test.
+    WINEPREFIX=${MORVENTIL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/morventil/wine64} \
+        /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+trap finish EXIT
+
+text() { tr -d '\r' <"$1"; }
+quiet() {
+    [[ -s $WORK/stdout ]] && fail "$1: wrote to standard output: $(text "$WORK/stdout")"
+    [[ -s $WORK/stderr ]] && fail "$1: wrote to the console: $(text "$WORK/stderr")"
+    return 0
+}
+# With no window manager the keys go to the window under the pointer.
+point_at_window() { xdotool mousemove 200 200; }
+window() { xdotool search --onlyvisible --name Morventil | head -1; }
+# Waits (at most 10 s) until the window is width x height.
+wait_size() {
+    local i geometry
+    for ((i = 0; i < 100; i++)); do
+        geometry=$(xdotool getwindowgeometry "$(window)" 2>/dev/null | sed -n 's/ *Geometry: *//p')
+        [[ $geometry == "$1" ]] && return 0
+        sleep 0.1
+    done
+    fail "the window is ${geometry:-gone}, expected $1"
+}
+
+case $case in
+options)
+    status=0
+    "$PROGRAM" --help >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+    [[ $status == 0 ]] || fail "--help: exit status $status"
+    text "$WORK/stdout" | grep -q '^Usage: morventil' || fail "--help printed: $(text "$WORK/stdout")"
+    "$PROGRAM" --version >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+    [[ $status == 0 ]] || fail "--version: exit status $status"
+    [[ $(text "$WORK/stdout") == "morventil $version" ]] || fail "--version printed: $(text "$WORK/stdout")"
+    ;;
+key)
+    start_x
+    start_program
+    point_at_window
+    xdotool key shift
+    sleep 1
+    still_running || fail "Shift alone ended the run"
+    xdotool key a
+    wait_program
+    [[ $STATUS == 0 ]] || fail "exit status $STATUS after a key, expected 0"
+    quiet "a key"
+    ;;
+break)
+    start_x
+    start_program
+    point_at_window
+    xdotool key ctrl+Pause
+    sleep 1
+    still_running || fail "Ctrl+Break alone ended the run"
+    xdotool key a
+    wait_program
+    [[ $STATUS == 255 ]] || fail "exit status $STATUS after Ctrl+Break and a key, expected 255"
+    [[ $(text "$WORK/stderr") == "^C" ]] || fail "console shows '$(text "$WORK/stderr")', expected ^C"
+    [[ -s $WORK/stdout ]] && fail "wrote to standard output: $(text "$WORK/stdout")"
+    ;;
+close)
+    start_x
+    start_program
+    point_at_window
+    xdotool key alt+F4
+    wait_program
+    [[ $STATUS == 255 ]] || fail "exit status $STATUS after Alt+F4, expected 255"
+    quiet "Alt+F4"
+    ;;
+interrupt)
+    # Wine gives a console's Ctrl-C only to a program on a console, which
+    # morventil.exe is only when started from one: the run-time services
+    # are started on one by morventil-halts.exe.
+    setsid "$WORK/halts" console >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    for ((i = 0; i < 100; i++)); do
+        [[ $(text "$WORK/stdout") == ready ]] && break
+        still_running || fail "it ended before it was ready: $(text "$WORK/stderr")"
+        sleep 0.1
+    done
+    : >"$WORK/stdout"
+    kill -s INT "$PROGRAM_PID"
+    wait_program
+    [[ $STATUS == 255 ]] || fail "exit status $STATUS after the console's Ctrl-C, expected 255"
+    quiet "the console's Ctrl-C"
+    ;;
+fullscreen)
+    start_x 1280x1024x24
+    start_program
+    point_at_window
+    wait_size 1280x1024
+    xdotool key F11
+    # The window's start size: the largest multiple of 320 x 240 in 80 %.
+    wait_size 960x720
+    xdotool key F11
+    wait_size 1280x1024
+    xdotool key alt+Return
+    wait_size 960x720
+    xdotool key alt+Return
+    wait_size 1280x1024
+    xdotool key a
+    wait_program
+    [[ $STATUS == 0 ]] || fail "exit status $STATUS after a key, expected 0"
+    ;;
+picture)
+    start_x 1920x1080x24
+    start_program
+    # The picture is 1440 x 1080 from x = 240: the outermost bar inside it,
+    # the letterbox black outside.
+    [[ $(root_pixel 236 540) == 0,0,0 ]] || fail "the letterbox at 236,540 is $(root_pixel 236 540)"
+    [[ $(root_pixel 1683 540) == 0,0,0 ]] || fail "the letterbox at 1683,540 is $(root_pixel 1683 540)"
+    [[ $(root_pixel 1677 540) != 0,0,0 ]] || fail "the picture's right edge at 1677,540 is black"
+    [[ $(root_pixel 960 3) != 0,0,0 ]] || fail "the picture's top at 960,3 is black"
+    [[ -n ${MORVENTIL_SHOT:-} ]] && import -window root "$MORVENTIL_SHOT"
+    point_at_window
+    xdotool key a
+    wait_program
+    [[ $STATUS == 0 ]] || fail "exit status $STATUS after a key, expected 0"
+    ;;
+faults)
+    for row in divide:200 recurse:202; do
+        what=${row%:*} expected=${row#*:}
+        status=0
+        timeout 60 "$WORK/halts" "$what" >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+        [[ $status == "$expected" ]] || fail "$what: exit status $status, expected $expected: $(text "$WORK/stderr")"
+        text "$WORK/stdout" | grep -qxE "Runtime error $expected at [0-9A-F]{4}:[0-9A-F]{4}\." ||
+            fail "$what: standard output shows '$(text "$WORK/stdout")'"
+        [[ -s $WORK/stderr ]] && fail "$what: wrote to the console: $(text "$WORK/stderr")"
+    done
+    ;;
+nodisplay)
+    status=0
+    timeout 60 env -u DISPLAY "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+    [[ $status == 1 ]] || fail "exit status $status, expected 1"
+    [[ $(text "$WORK/stderr") == "VGA Monitor and Graphics Card Required" ]] ||
+        fail "console shows '$(text "$WORK/stderr")'"
+    [[ -s $WORK/stdout ]] && fail "wrote to standard output: $(text "$WORK/stdout")"
+    ;;
+box)
+    # Wine's start gives the program no standard handles, as Explorer gives
+    # none; SDL_VIDEODRIVER=dummy is a display no person sees.
+    start_x 1024x768x24
+    SDL_VIDEODRIVER=dummy setsid "$wine_sh" start /wait /unix "$exe" >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    for ((i = 0; i < 100; i++)); do
+        id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
+        still_running || { wait "$PROGRAM_PID"; fail "it ended (status $?) with no message box"; }
+        sleep 0.1
+    done
+    [[ -n $id ]] || fail "no message box within 10 s"
+    # The box is small, the line in it: no picture, no full-screen window.
+    geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/ *Geometry: *//p')
+    ((${geometry%x*} < 1024)) || fail "the message box is $geometry"
+    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool mousemove 512 384
+    xdotool key Return
+    wait_program
+    [[ $STATUS == 1 ]] || fail "exit status $STATUS after the message box, expected 1"
+    ;;
+shell)
+    # Wine's start gives the program no standard handles, as Explorer does.
+    start_x 1024x768x24
+    setsid "$wine_sh" start /wait /unix "$exe" >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    for ((i = 0; i < 100; i++)); do
+        id=$(xdotool search --onlyvisible --name '^Morventil \(start screen\)$' 2>/dev/null | head -1) &&
+            [[ -n $id ]] && break
+        still_running || { wait "$PROGRAM_PID"; fail "it ended (status $?) with no start screen"; }
+        sleep 0.1
+    done
+    [[ -n $id ]] || fail "no start screen within 10 s"
+    xdotool search --name '^Morventil$' >/dev/null 2>&1 && fail "the picture's window is there beside the start screen"
+    xdotool mousemove --window "$id" 10 10
+    xdotool key Escape
+    wait_program
+    [[ $STATUS == 0 ]] || fail "Esc on the start screen: exit status $STATUS, expected 0"
+    ;;
+*)
+    fail "no case '$case'"
+    ;;
+esac
+echo ok

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# morventil.scr under Wine on an X server of its own:
+#   /s         the picture full screen; a mouse move of a pixel goes on, one
+#              of 40 ends it with 0, and so does a key
+#   /p HWND    the picture in the window given (morventil-preview's); when
+#              that window is destroyed the saver ends with 0
+#   /p HWND    of no window: the program's message line and 1
+#   /c         a message box (no settings), then 0; a bad option, or /p
+#              without a handle: a message box, then 2
+#   saver.sh morventil.scr morventil-preview.exe
+scr=$1
+preview=$2
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../whole/common.sh" "$scr"
+need Xvfb xdpyinfo xdotool setsid import
+wine_sh=$here/../../tools/win/wine.sh
+"$wine_sh" --version >/dev/null 2>&1 || { [[ $? == 77 ]] && { echo "skipped: no wine64"; exit 77; }; }
+finish() {
+    cleanup
+    [[ -n ${PREVIEW_PID:-} ]] && kill -KILL "$PREVIEW_PID" 2>/dev/null
+    WINEPREFIX=${MORVENTIL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/morventil/wine64} \
+        /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+trap finish EXIT
+wrap() { printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine_sh" "$1" >"$2"; chmod +x "$2"; }
+wrap "$scr" "$WORK/scr"
+wrap "$preview" "$WORK/preview"
+
+start_x 1024x768x24
+xdotool mousemove 300 300
+for ending in "mousemove 340 340" "key a"; do
+    printf '#!/bin/sh\nexec "%s" /s\n' "$WORK/scr" >"$WORK/show"
+    chmod +x "$WORK/show"
+    PROGRAM=$WORK/show
+    start_program
+    xdotool mousemove 301 300
+    sleep 1
+    still_running || fail "/s: a mouse move of one pixel ended it"
+    xdotool $ending
+    wait_program
+    [[ $STATUS == 0 ]] || fail "/s: exit status $STATUS after $ending, expected 0"
+    xdotool mousemove 300 300
+done
+
+# The preview: a window at 100,100 of 320 x 240, destroyed after 8 s.
+setsid "$WORK/preview" 8 >"$WORK/handle" 2>/dev/null &
+PREVIEW_PID=$!
+for ((i = 0; i < 100; i++)); do
+    [[ -s $WORK/handle ]] && break
+    sleep 0.1
+done
+handle=$(tr -d '\r\n' <"$WORK/handle")
+[[ -n $handle ]] || fail "morventil-preview gave no handle"
+setsid "$WORK/scr" /p "$handle" >"$WORK/stdout" 2>"$WORK/stderr" &
+PROGRAM_PID=$!
+# The outermost bar at the preview's left edge, half way down (320 x 240 is
+# the picture's own 4:3 shape).
+colour=
+for ((i = 0; i < 50; i++)); do
+    colour=$(root_pixel 101 220)
+    [[ -n $colour && $colour != 0,0,0 && $colour != 255,255,255 ]] && break
+    still_running || fail "/p: it ended before its picture showed: $(cat "$WORK/stderr")"
+    sleep 0.1
+done
+[[ $colour != 0,0,0 && $colour != 255,255,255 ]] || fail "/p: the preview window shows $colour"
+[[ $(root_pixel 50 50) == 0,0,0 ]] || fail "/p: the picture is outside the preview window"
+# The preview window destroyed: the saver ends.
+wait "$PREVIEW_PID" 2>/dev/null
+PREVIEW_PID=
+wait_program
+[[ $STATUS == 0 ]] || fail "/p: exit status $STATUS once the window went, expected 0"
+
+# A handle that names no window: the program's message line and 1.
+status=0
+timeout 60 "$WORK/scr" /p 12345678 >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+[[ $status == 1 ]] || fail "/p with no such window: exit status $status, expected 1"
+[[ $(tr -d '\r' <"$WORK/stderr") == "VGA Monitor and Graphics Card Required" ]] ||
+    fail "/p with no such window: the console shows '$(cat "$WORK/stderr")'"
+
+# /c: the message box, then 0; a bad option, or /p without its handle: a
+# box, then 2.
+for row in "/c:0" "/x:2" "/p:2"; do
+    option=${row%:*} expected=${row#*:}
+    setsid "$WORK/scr" "$option" >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    id=
+    for ((i = 0; i < 100; i++)); do
+        id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
+        still_running || fail "$option: it ended with no message box"
+        sleep 0.1
+    done
+    [[ -n $id ]] || fail "$option: no message box within 10 s"
+    # With no window manager the key goes to the window under the pointer.
+    xdotool mousemove --window "$id" 20 20
+    xdotool key Return
+    wait_program
+    [[ $STATUS == "$expected" ]] || fail "$option: exit status $STATUS, expected $expected"
+done
+echo ok
