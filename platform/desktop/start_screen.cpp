@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/desktop/window_icon.h"
+#include "platform/desktop/window_system.h"
 #include "platform/emulated/target.h"
 
 namespace Host {
@@ -88,18 +89,49 @@ void Compose() {
     s.Paragraph("Once it runs, any key ends it.", Grey);
 }
 
+// On a window of a colormap's cells, the text screen drawn as cells, each
+// dot repeated (SDL scales no cells): the window's palette holds its few
+// colours (of the text mode's sixteen).
+void DrawCells(SDL_Window* window, SDL_Surface* surface, const SDL_Rect& place) {
+    SDL_Palette* palette = surface->format->palette;
+    static uint8_t cells[Width * Height];
+    SDL_Color colours[256];
+    int count = 0;
+    for (int d = 0; d < Width * Height; ++d) {
+        const uint32_t dot = TheScreen.Dots[d];
+        const SDL_Color c{static_cast<Uint8>(dot >> 16), static_cast<Uint8>(dot >> 8), static_cast<Uint8>(dot), 255};
+        int i = 0;
+        while (i < count && !(colours[i].r == c.r && colours[i].g == c.g && colours[i].b == c.b)) ++i;
+        if (i == count && count < palette->ncolors) colours[count++] = c;
+        cells[d] = static_cast<uint8_t>(std::min(i, count - 1));
+    }
+    SDL_SetPaletteColors(palette, colours, 0, count);
+    WindowSystem::ShowPalette(window, palette);
+    // The background is the first dot's colour: black.
+    SDL_FillRect(surface, nullptr, 0);
+    for (int y = 0; y < place.h; ++y) {
+        const uint8_t* from = cells + (y * Height / place.h) * Width;
+        uint8_t* to = static_cast<uint8_t*>(surface->pixels) + (place.y + y) * surface->pitch + place.x;
+        for (int x = 0; x < place.w; ++x) to[x] = from[x * Width / place.w];
+    }
+}
+
 // The text screen at 4:3 in the window, as large as fits, on black.
 void Show(SDL_Window* window) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
     if (surface == nullptr) return;
-    SDL_Surface* text = SDL_CreateRGBSurfaceWithFormatFrom(TheScreen.Dots, Width, Height, 32, Width * 4,
-                                                           SDL_PIXELFORMAT_ARGB8888);
-    if (text == nullptr) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     const int w = std::min(surface->w, surface->h * 4 / 3), h = std::min(surface->h, surface->w * 3 / 4);
     SDL_Rect place{(surface->w - w) / 2, (surface->h - h) / 2, w, h};
-    SDL_BlitScaled(text, nullptr, surface, &place);
-    SDL_FreeSurface(text);
+    if (surface->format->palette != nullptr && surface->format->BytesPerPixel == 1) {
+        DrawCells(window, surface, place);
+    } else {
+        SDL_Surface* text = SDL_CreateRGBSurfaceWithFormatFrom(TheScreen.Dots, Width, Height, 32, Width * 4,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        if (text == nullptr) return;
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        SDL_BlitScaled(text, nullptr, surface, &place);
+        SDL_FreeSurface(text);
+    }
     SDL_UpdateWindowSurface(window);
 }
 

@@ -9,6 +9,7 @@
 struct SDL_Keysym;
 struct SDL_Renderer;
 struct SDL_Window;
+struct SDL_Palette;
 
 namespace Host::WindowSystem {
 
@@ -27,6 +28,11 @@ void AskForExposes(SDL_Window* window);
 
 // Whether the key is Ctrl+Break, as the window system reports it.
 bool IsCtrlBreak(const SDL_Keysym& key);
+
+// A window whose surface is a colormap's cells (a byte a pixel) shows the
+// surface's palette: the window gets a colormap of its own holding it,
+// installed where no window manager does that. Elsewhere nothing.
+void ShowPalette(SDL_Window* window, const SDL_Palette* palette);
 
 // The way of presenting that costs least on this window at this size.
 Presenter::Route Cheapest(SDL_Window* window, int width, int height);

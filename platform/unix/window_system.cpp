@@ -80,6 +80,31 @@ void AskForExposes(SDL_Window* window) {
         XSelectInput(x, id, attributes.your_event_mask | ExposureMask);
 }
 
+void ShowPalette(SDL_Window* window, const SDL_Palette* palette) {
+    Display* x = nullptr;
+    ::Window id = 0;
+    XWindowAttributes attributes;
+    if (palette == nullptr || !X11::WindowOf(window, &x, &id) || !XGetWindowAttributes(x, id, &attributes) ||
+        !X11::Colormapped(attributes.visual, attributes.depth))
+        return;
+    // One colormap, made the first time, for the window that shows it (the
+    // start screen's: it goes before the run's window takes the screen).
+    static Colormap cells = 0;
+    if (cells == 0) cells = XCreateColormap(x, id, attributes.visual, AllocAll);
+    XColor colours[256];
+    const int count = std::min(palette->ncolors, 256);
+    for (int i = 0; i < count; ++i) {
+        colours[i].pixel = static_cast<unsigned long>(i);
+        colours[i].red = static_cast<unsigned short>(palette->colors[i].r * 257);
+        colours[i].green = static_cast<unsigned short>(palette->colors[i].g * 257);
+        colours[i].blue = static_cast<unsigned short>(palette->colors[i].b * 257);
+        colours[i].flags = DoRed | DoGreen | DoBlue;
+    }
+    XStoreColors(x, cells, colours, count);
+    XSetWindowColormap(x, id, cells);
+    if (!X11::WindowManagerAnnounced(x, DefaultRootWindow(x))) XInstallColormap(x, cells);
+}
+
 Route Cheapest(SDL_Window* window, int width, int height) {
     Display* x = nullptr;
     ::Window id = 0;

@@ -37,6 +37,9 @@ void FollowSize(SDL_Window*) {}
 
 void AskForExposes(SDL_Window*) {}
 
+// Windows's desktops have shown red, green and blue bits since Windows 8.
+void ShowPalette(SDL_Window*, const SDL_Palette*) {}
+
 // SDL's renderer where it runs on a graphics card, else the window surface
 // (Routes::Renderer declines a software rasteriser when chosen so).
 Presenter::Route Cheapest(SDL_Window*, int, int) { return Presenter::Route::Renderer; }

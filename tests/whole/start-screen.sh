@@ -4,7 +4,15 @@
 # frame of it was shown, Enter starts the full effect and G the gentle view.
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo xdotool setsid import compare openbox
-start_x 640x480x24
+screen=${SCREEN:-640x480x24}
+# On a colormap's 8 bits the screen shows the colours of the colormap
+# installed, which only the server's framebuffer file tells; the root is
+# black there, so that the file holds only the start screen's colours.
+if [[ ${screen##*x} == 8 ]]; then
+    start_x "$screen" -fbdir "$WORK" -br
+else
+    start_x "$screen"
+fi
 
 # Starts the program with the start screen and waits for it to show; with
 # "focused", the pointer is not moved onto it (a window manager gives it the
@@ -24,7 +32,11 @@ start_screen() {
     [[ ${1:-} == focused ]] || xdotool mousemove --window "$id" 10 10
     sleep 0.3
     # Only the text mode's black, grey, white, yellow and cyan are in the window.
-    import -window "$id" "$WORK/start.png"
+    if [[ -e $WORK/Xvfb_screen0 ]]; then
+        convert "xwd:$WORK/Xvfb_screen0" "$WORK/start.png"
+    else
+        import -window "$id" "$WORK/start.png"
+    fi
     local colours
     colours=$(convert "$WORK/start.png" -unique-colors -depth 8 txt:- | sed -n 's/.*#\([0-9A-F]\{6\}\).*/\1/p' | sort | tr '\n' ' ')
     [[ $colours == "000000 55FFFF AAAAAA FFFF55 FFFFFF " ]] || fail "the start screen shows the colours ${colours:0:200}"
@@ -47,6 +59,12 @@ wait "$watcher" 2>/dev/null
 [[ $STATUS == 0 ]] || fail "Esc: exit status $STATUS, expected 0"
 [[ -s $WORK/seen ]] && fail "Esc: the picture's window appeared"
 [[ -s $WORK/stdout || -s $WORK/stderr ]] && fail "Esc: wrote '$(cat "$WORK/stdout" "$WORK/stderr")'"
+# The choices that start the run are the same at every depth (the picture at
+# 8 bits is whole.picture-depth8's).
+if [[ -e $WORK/Xvfb_screen0 ]]; then
+    echo ok
+    exit 0
+fi
 
 # How much of the picture changes from one screenshot to the next (0 to 1):
 # the full effect's colours jump from frame to frame, the gentle view's drift.
