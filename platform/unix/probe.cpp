@@ -73,8 +73,8 @@ XAnswer AskX(unsigned long window) {
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(x, answer.Root, check, 0, 1, False, XA_WINDOW, &type, &format, &count,
-                               &after, &data) == Success) {
+        if (XGetWindowProperty(x, answer.Root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+            Success) {
             answer.WindowManager = type == XA_WINDOW && count == 1;
             if (data != nullptr) XFree(data);
         }

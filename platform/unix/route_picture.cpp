@@ -10,8 +10,8 @@
 
 #include <vector>
 
-#include "platform/emulated/scaler.h"
 #include "platform/desktop/routes.h"
+#include "platform/emulated/scaler.h"
 #include "platform/unix/x11_image.h"
 
 namespace Host::Routes {

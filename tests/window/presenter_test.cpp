@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/emulated/scaler.h"
 #include "platform/desktop/presenter.h"
+#include "platform/emulated/scaler.h"
 
 namespace {
 
@@ -32,9 +32,10 @@ std::vector<uint32_t> Pattern(int shade = 0) {
     for (int y = 0; y < Lines; ++y)
         for (int x = 0; x < Scaler::FrameWidth; ++x) {
             const int bx = x / (1 + x % 8 / 2), by = y / (1 + y % 6 / 2);
-            frame[y * Scaler::FrameWidth + x] =
-                0xFF000000u | static_cast<uint32_t>((bx * 37 + by * 11 + shade) & 0xFF) << 16 |
-                static_cast<uint32_t>((bx * 5 + by * 71) & 0xFF) << 8 | static_cast<uint32_t>((bx ^ by) * 29 & 0xFF);
+            frame[y * Scaler::FrameWidth + x] = 0xFF000000u |
+                                                static_cast<uint32_t>((bx * 37 + by * 11 + shade) & 0xFF) << 16 |
+                                                static_cast<uint32_t>((bx * 5 + by * 71) & 0xFF) << 8 |
+                                                static_cast<uint32_t>((bx ^ by) * 29 & 0xFF);
         }
     return frame;
 }
@@ -174,7 +175,7 @@ struct Expected {
 // How many pixels of the window are off by more than tolerance, and where
 // the first is.
 ::testing::AssertionResult Matches(const Shown& shown, int width, int height, int tolerance,
-                                    uint32_t (*expected)(const void*, int, int), const void* context) {
+                                   uint32_t (*expected)(const void*, int, int), const void* context) {
     if (shown.Width != width || shown.Height != height)
         return ::testing::AssertionFailure() << "the window is " << shown.Width << "x" << shown.Height;
     int wrong = 0, worst = 0, firstX = -1, firstY = -1;
@@ -193,8 +194,9 @@ struct Expected {
 }
 
 ::testing::AssertionResult ShowsPicture(const Shown& shown, const Expected& e, int tolerance) {
-    return Matches(shown, e.Width, e.Height, tolerance,
-                   [](const void* c, int x, int y) { return static_cast<const Expected*>(c)->At(x, y); }, &e);
+    return Matches(
+        shown, e.Width, e.Height, tolerance,
+        [](const void* c, int x, int y) { return static_cast<const Expected*>(c)->At(x, y); }, &e);
 }
 
 // SDL's video on the X display, once for all the tests, which each make and
