@@ -37,16 +37,16 @@
 #include <vector>
 
 #include "app/morventil.h"
-#include "platform/emulated/emulated.h"
-#include "platform/emulated/gentle.h"
-#include "platform/desktop/descriptors.h"
-#include "platform/emulated/scaler.h"
 #include "capture/frame_pipeline.h"
 #include "capture/options.h"
 #include "capture/output.h"
 #include "capture/png_writer.h"
 #include "capture/progress.h"
 #include "capture/quoted.h"
+#include "platform/desktop/descriptors.h"
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/gentle.h"
+#include "platform/emulated/scaler.h"
 
 namespace {
 
@@ -80,7 +80,8 @@ constexpr const char* Usage =
     "The outputs take their places only when the whole run has succeeded, all as\n"
     "one change; a device or FIFO is written as it is.\n"
     "\n"
-    "WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE ",\n"
+    "WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE
+    ",\n"
     "in the frames and the animation as on the screen: eight times the limit of\n"
     "WCAG 2.3.1. It can trigger seizures in people with photosensitive epilepsy.\n"
     "\n"
@@ -128,12 +129,12 @@ constexpr int FrameWidth = 640, FrameHeight = 480;
 Emulated::Scaler FrameScaler;
 Tools::FramePipeline* Frames = nullptr;
 constexpr const char* StagingPrefix = ".morventil-frames-";
-std::string FramesTemporary;   // DIR/.morventil-frames-XXXXXX
-int StagingLock = -1;          // the staging folder, open and locked while the run lives
+std::string FramesTemporary;  // DIR/.morventil-frames-XXXXXX
+int StagingLock = -1;         // the staging folder, open and locked while the run lives
 bool FramesFolderMade = false;
 Tools::Placement* Placing = nullptr;  // the outputs being put in place, at the end
-bool TimeIsUp = false;    // the key was pushed because the seconds ran out
-bool Completing = false;  // the frame in progress is being finished after the key
+bool TimeIsUp = false;                // the key was pushed because the seconds ran out
+bool Completing = false;              // the frame in progress is being finished after the key
 
 uint64_t FramesSubmitted() { return Frames == nullptr ? 0 : Frames->Submitted(); }
 int FrameMs(uint64_t frame) {
@@ -210,8 +211,7 @@ void ShowProgress() {
     // Whichever end is nearer: the seconds of the frames, or the sweeps.
     if (Frames != nullptr && (!Chosen.SweepsGiven || emulated / Chosen.Seconds >= sweeps / Chosen.Sweeps))
         Shown->Show(emulated, Chosen.Seconds, Tools::Progress::Unit::EmulatedSeconds);
-    else
-        Shown->Show(sweeps, Chosen.Sweeps, Tools::Progress::Unit::Sweeps);
+    else Shown->Show(sweeps, Chosen.Sweeps, Tools::Progress::Unit::Sweeps);
 }
 
 uint64_t ColourWrites = 0;
@@ -264,8 +264,7 @@ void OnKeyFound() {
         std::string error;
         if (!Tools::EncodePng(Emulated::Vga::Width, Emulated::Vga::Height, screen.data(), png, error))
             OutputFault(Chosen.PngPath, error);
-        else if (!PngFile.Write(png.data(), png.size()))
-            OutputFault(Chosen.PngPath, strerror(errno));
+        else if (!PngFile.Write(png.data(), png.size())) OutputFault(Chosen.PngPath, strerror(errno));
     }
 }
 
@@ -415,7 +414,8 @@ std::optional<std::string> NamedTwice() {
     std::vector<Tools::FileIdentity> inFolder;
     if (DIR* listing = opendir(Chosen.FramesDir.c_str())) {
         while (const dirent* entry = readdir(listing))
-            if (FramesWriteThis(entry->d_name)) inFolder.push_back(Tools::IdentityOf(Chosen.FramesDir + "/" + entry->d_name));
+            if (FramesWriteThis(entry->d_name))
+                inFolder.push_back(Tools::IdentityOf(Chosen.FramesDir + "/" + entry->d_name));
         closedir(listing);
     }
     for (size_t a = 0; a < 2; ++a) {

@@ -45,8 +45,8 @@ std::optional<std::string> ParseOptions(int argc, char* const* argv, std::span<c
     std::vector<option> table;
     for (size_t i = 0; i < options.size(); ++i) {
         names.emplace_back(options[i].Name.substr(2));
-        table.push_back({names.back().c_str(), options[i].ValueForm.empty() ? no_argument : required_argument,
-                         nullptr, static_cast<int>(i + 1)});
+        table.push_back({names.back().c_str(), options[i].ValueForm.empty() ? no_argument : required_argument, nullptr,
+                         static_cast<int>(i + 1)});
     }
     table.push_back({nullptr, 0, nullptr, 0});
 
@@ -99,8 +99,7 @@ std::optional<std::string> ParseOptions(int argc, char* const* argv, std::span<c
     }
     for (size_t which = 0; which < options.size(); ++which)
         if (options[which].Required && !seen[which])
-            return std::string(options[which].Name) + " is required (" + std::string(options[which].ValueForm) +
-                   ")";
+            return std::string(options[which].Name) + " is required (" + std::string(options[which].ValueForm) + ")";
     return std::nullopt;
 }
 

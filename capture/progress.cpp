@@ -39,12 +39,9 @@ std::string Grouped(double value) {
 std::string Duration(double seconds) {
     const long long s = std::llround(seconds);
     char text[32];
-    if (s < 60)
-        snprintf(text, sizeof text, "%lld s", s);
-    else if (s < 3600)
-        snprintf(text, sizeof text, "%lld min %lld s", s / 60, s % 60);
-    else
-        snprintf(text, sizeof text, "%lld h %lld min", s / 3600, s / 60 % 60);
+    if (s < 60) snprintf(text, sizeof text, "%lld s", s);
+    else if (s < 3600) snprintf(text, sizeof text, "%lld min %lld s", s / 60, s % 60);
+    else snprintf(text, sizeof text, "%lld h %lld min", s / 3600, s / 60 % 60);
     return text;
 }
 

@@ -100,7 +100,8 @@ int main(int argc, char** argv) {
                 double sum = 0;
                 for (int j = 0; j < down[y].Count; ++j)
                     for (int i = 0; i < across[x].Count; ++i) {
-                        const size_t at = (static_cast<size_t>(down[y].First + j) * width + across[x].First + i) * 3 + c;
+                        const size_t at = (static_cast<size_t>(down[y].First + j) * width + across[x].First + i) * 3 +
+                                          c;
                         sum += light[at] * down[y].Weights[j] * across[x].Weights[i];
                     }
                 icon[(static_cast<size_t>(y) * size + x) * 3 + c] = Encoded(sum);

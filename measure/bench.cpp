@@ -39,17 +39,17 @@
 #include <string>
 #include <vector>
 
+#include "measure/process_cpu.h"
 #include "palette/sweeps.h"
-#include "platform/graph.h"
-#include "platform/emulated/emulated.h"
-#include "platform/emulated/scaler.h"
-#include "platform/emulated/target.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/frames.h"
 #include "platform/desktop/presenter.h"
-#include "platform/unix/x11_image.h"
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/scaler.h"
+#include "platform/emulated/target.h"
+#include "platform/graph.h"
 #include "platform/runtime.h"
-#include "measure/process_cpu.h"
+#include "platform/unix/x11_image.h"
 #include "replay/replay.h"
 
 namespace {
@@ -118,7 +118,12 @@ void ScaleFrame(benchmark::State& state) {
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(ScaleFrame)->ArgNames({"width", "height"})->Args({320, 960})->Args({1280, 960})->Args({1440, 1080})->Args({2880, 2160});
+BENCHMARK(ScaleFrame)
+    ->ArgNames({"width", "height"})
+    ->Args({320, 960})
+    ->Args({1280, 960})
+    ->Args({1440, 1080})
+    ->Args({2880, 2160});
 
 // The presenting cases' windows, each the size of its 4:3 picture: a whole
 // multiple across (1280 x 960, 2880 x 2160) and not (1440 x 1080).
@@ -208,8 +213,9 @@ void ShowAnimation(benchmark::State& state) {
     for (auto _ : state) sweepsUntilShown();
     getrusage(RUSAGE_SELF, &after);
     const double frames = static_cast<double>(state.iterations());
-    const double cpuMs = (after.ru_utime.tv_sec - before.ru_utime.tv_sec + after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1e3 +
-                         (after.ru_utime.tv_usec - before.ru_utime.tv_usec + after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e3;
+    const double cpuMs =
+        (after.ru_utime.tv_sec - before.ru_utime.tv_sec + after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1e3 +
+        (after.ru_utime.tv_usec - before.ru_utime.tv_usec + after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e3;
     state.counters["wakeups"] = static_cast<double>(after.ru_nvcsw - before.ru_nvcsw) / frames;
     state.counters["cpu_ms"] = cpuMs / frames;
     state.counters["server_ms"] = (ServerCpuMs(shown.X) - serverBefore) / frames;
@@ -235,8 +241,8 @@ void ServerFloor(benchmark::State& state) {
     XSetWindowAttributes unmanaged{};
     unmanaged.override_redirect = True;
     const ::Window window = XCreateWindow(x, RootWindow(x, screen), 0, 0, static_cast<unsigned>(width),
-                                          static_cast<unsigned>(height), 0, CopyFromParent, InputOutput,
-                                          CopyFromParent, CWOverrideRedirect, &unmanaged);
+                                          static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                          CWOverrideRedirect, &unmanaged);
     XMapWindow(x, window);
     GC gc = XCreateGC(x, window, 0, nullptr);
     Host::X11::SharedImage image;
@@ -270,7 +276,11 @@ void ServerFloor(benchmark::State& state) {
     XDestroyWindow(x, window);
     XCloseDisplay(x);
 }
-BENCHMARK(ServerFloor)->ArgNames({"fill", "height"})->ArgsProduct({{1, 0}, {960, 1080, 2160}})->UseRealTime()->MinTime(3);
+BENCHMARK(ServerFloor)
+    ->ArgNames({"fill", "height"})
+    ->ArgsProduct({{1, 0}, {960, 1080, 2160}})
+    ->UseRealTime()
+    ->MinTime(3);
 
 }  // namespace
 

@@ -14,19 +14,19 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/morventil.h"
-#include "platform/emulated/emulated.h"
-#include "platform/emulated/gentle.h"
-#include "platform/desktop/descriptors.h"
-#include "measure/flash_meter.h"
 #include "capture/options.h"
 #include "capture/progress.h"
+#include "measure/flash_meter.h"
+#include "platform/desktop/descriptors.h"
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/gentle.h"
 
 namespace {
 

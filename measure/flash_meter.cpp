@@ -27,8 +27,7 @@ struct Colour {
 };
 
 Colour Measure(uint32_t rgb) {
-    const float r = Linear.Value[rgb >> 16 & 255], g = Linear.Value[rgb >> 8 & 255],
-                b = Linear.Value[rgb & 255];
+    const float r = Linear.Value[rgb >> 16 & 255], g = Linear.Value[rgb >> 8 & 255], b = Linear.Value[rgb & 255];
     Colour c;
     c.Luminance = 0.2126f * r + 0.7152f * g + 0.0722f * b;
     // sRGB (D65) to CIE XYZ.
@@ -48,7 +47,7 @@ Colour Measure(uint32_t rgb) {
     return c;
 }
 
-constexpr float LuminanceStep = 0.1f;    // 10 % of the maximum relative luminance
+constexpr float LuminanceStep = 0.1f;  // 10 % of the maximum relative luminance
 constexpr float DarkerBelow = 0.8f;
 constexpr float ChromaticityStep = 0.2f;
 

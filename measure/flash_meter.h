@@ -65,9 +65,9 @@ public:
 
 private:
     struct PixelState {
-        float Low, High;  // the valley and the peak being followed
-        int8_t Direction; // +1 after a rise, -1 after a fall, 0 before the first
-        bool AnchorRed;   // the state at the last red transition
+        float Low, High;   // the valley and the peak being followed
+        int8_t Direction;  // +1 after a rise, -1 after a fall, 0 before the first
+        bool AnchorRed;    // the state at the last red transition
         float AnchorU, AnchorV;
     };
     enum : uint8_t { GeneralEvent = 1, RedEvent = 2 };
@@ -79,9 +79,9 @@ private:
     int Width, Height, FieldW, FieldH, Window;
     uint64_t Added = 0;
     std::vector<PixelState> States;
-    std::vector<uint8_t> Events;  // Window frames of events, a ring
+    std::vector<uint8_t> Events;                        // Window frames of events, a ring
     std::vector<uint8_t> GeneralInWindow, RedInWindow;  // transitions in the window now
-    std::vector<uint8_t> MostFlashes;  // each pixel's most flashes, general or red, in any window
+    std::vector<uint8_t> MostFlashes;                   // each pixel's most flashes, general or red, in any window
     std::vector<uint8_t> Mask;
     std::vector<uint32_t> Sums;
     int BestGeneral = 0, BestRed = 0;

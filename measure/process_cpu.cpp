@@ -13,8 +13,7 @@ double CpuMs(pid_t pid) {
     if (f == nullptr) return 0;
     // Fields 14 and 15 (utime, stime), after the command's name in parentheses.
     unsigned long user = 0, system = 0;
-    const int got = fscanf(f, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu",
-                           &user, &system);
+    const int got = fscanf(f, "%*d (%*[^)]) %*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &user, &system);
     fclose(f);
     return got == 2 ? (user + system) * 1e3 / static_cast<double>(sysconf(_SC_CLK_TCK)) : 0;
 }

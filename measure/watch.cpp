@@ -37,8 +37,8 @@
 
 #include <set>
 
-#include "platform/desktop/descriptors.h"
 #include "measure/process_cpu.h"
+#include "platform/desktop/descriptors.h"
 
 extern char** environ;
 
@@ -191,9 +191,9 @@ int main(int argc, char** argv) {
     wait4(child, &status, 0, &usage);
     const double end = NowMs();
 
-    const double cpu = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 +
-                       usage.ru_stime.tv_sec * 1e3 + usage.ru_stime.tv_usec / 1e3;
-    printf("%.1f %.1f %.2f %ld %.1f %.2f %.2f %.0f\n", window - start, reveal - window,
-           100 * cpu / (end - start), usage.ru_maxrss, end - key, animatingCpu, serverCpu, wakeups);
+    const double cpu = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
+                       usage.ru_stime.tv_usec / 1e3;
+    printf("%.1f %.1f %.2f %ld %.1f %.2f %.2f %.0f\n", window - start, reveal - window, 100 * cpu / (end - start),
+           usage.ru_maxrss, end - key, animatingCpu, serverCpu, wakeups);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && reveal >= 0 ? 0 : 1;
 }

@@ -82,7 +82,8 @@ int16_t BuiltInFor(int16_t code) {
     switch (code) {
         case HardwareCga: return 0;
         case HardwareMcga: return 1;
-        case HardwareEgaFirst: case HardwareEgaFirst + 1: return 2;
+        case HardwareEgaFirst:
+        case HardwareEgaFirst + 1: return 2;
         case HardwareEgaLast: return 3;
         case HardwareHercules: return 4;
         case HardwareVga: return 5;
@@ -243,8 +244,7 @@ void Bar(int16_t x1, int16_t y1, int16_t x2, int16_t y2) {
             Adapter::FillSpan(x1, x2, y, bits ? FillColour : 0);
             continue;
         }
-        for (int16_t x = x1; x <= x2; ++x)
-            Adapter::WritePixel(x, y, (bits >> (7 - (x & 7))) & 1 ? FillColour : 0);
+        for (int16_t x = x1; x <= x2; ++x) Adapter::WritePixel(x, y, (bits >> (7 - (x & 7))) & 1 ? FillColour : 0);
     }
 }
 
@@ -268,8 +268,7 @@ void OutTextXY(int16_t x, int16_t y, const String& text) {
         for (int16_t row = 0; row < 8; ++row)
             for (int16_t column = 0; column < 8; ++column)
                 if ((rows[row] >> (7 - column)) & 1)
-                    PlotClipped(static_cast<int16_t>(left + column), static_cast<int16_t>(y + row),
-                                DrawColour);
+                    PlotClipped(static_cast<int16_t>(left + column), static_cast<int16_t>(y + row), DrawColour);
     }
 }
 

@@ -20,8 +20,7 @@ uint16_t RandomBelow(uint16_t bound) {
 void SeedFromClock() {
     const Machine::TimeOfDay now = Machine::ReadTimeOfDay();
     GeneratorState = static_cast<uint32_t>(now.Minutes) | static_cast<uint32_t>(now.Hours) << 8 |
-                     static_cast<uint32_t>(now.Hundredths) << 16 |
-                     static_cast<uint32_t>(now.Seconds) << 24;
+                     static_cast<uint32_t>(now.Hundredths) << 16 | static_cast<uint32_t>(now.Seconds) << 24;
 }
 
 bool KeyWaiting() { return Machine::KeystrokeWaiting(); }

@@ -3,13 +3,13 @@
 #include <SDL.h>
 #include <time.h>
 
-#include "platform/emulated/emulated.h"
-#include "platform/emulated/pace.h"
-#include "platform/emulated/target.h"
 #include "platform/desktop/presenter.h"
 #include "platform/desktop/refresh.h"
 #include "platform/desktop/refresh_rate.h"
 #include "platform/desktop/window_system.h"
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/pace.h"
+#include "platform/emulated/target.h"
 #include "platform/runtime.h"
 
 namespace Host {

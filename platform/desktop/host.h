@@ -17,8 +17,8 @@ enum class Screen : uint8_t {
 
 struct Binding {
     Screen Shows = Screen::FullScreen;
-    uintptr_t Window = 0;      // Screen::Foreign: the X window's id, or the Windows window's handle
-    bool Keys = true;          // the window's keys reach the keyboard buffer
+    uintptr_t Window = 0;  // Screen::Foreign: the X window's id, or the Windows window's handle
+    bool Keys = true;      // the window's keys reach the keyboard buffer
     // Any key, click or move of the mouse ends the run with EndedFromOutside
     // (a Windows screensaver's way).
     bool InputEnds = false;

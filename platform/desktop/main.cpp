@@ -27,7 +27,8 @@ const char Usage[] =
     "palette writes go. It starts at once, full screen; Alt+Enter or F11 puts\n"
     "it in a window.\n"
     "\n"
-    "WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE ".\n"
+    "WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE
+    ".\n"
     "That is far above the limit of 3 flashes a second that WCAG 2.3.1 sets to\n"
     "protect people with photosensitive epilepsy. Do not run it if you, or anyone\n"
     "who may see the screen, may be sensitive to flashing light. --gentle shows\n"
@@ -35,7 +36,8 @@ const char Usage[] =
     "\n"
     "  --gentle        the gentle view: the same program on a machine 100 times\n"
     "                  slower, its colours shown changing at a limited pace; it\n"
-    "                  flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".\n"
+    "                  flashes " MORVENTIL_GENTLE_FLASH_FIGURE
+    ".\n"
     "  --start-screen  first a screen with this warning: Enter or Space starts,\n"
     "                  G starts the gentle view, Esc leaves (the menu entry's way)\n"
     "  -h, --help      show this help and exit\n"

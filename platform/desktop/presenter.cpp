@@ -24,7 +24,8 @@ Route Named() {
     if (name == nullptr || *name == 0) return Route::Unattached;
     for (Route route : AllRoutes)
         if (strcmp(name, Presenter::Name(route)) == 0) return route;
-    fprintf(stderr, "morventil: MORVENTIL_PRESENTER=%s names no way of presenting (server, picture, surface, renderer)\n",
+    fprintf(stderr,
+            "morventil: MORVENTIL_PRESENTER=%s names no way of presenting (server, picture, surface, renderer)\n",
             name);
     return Route::Unattached;
 }
@@ -96,8 +97,8 @@ bool Presenter::Attach(SDL_Window* window, Route wanted) {
 
 int Presenter::Watch(void* presenter, SDL_Event* event) {
     auto* self = static_cast<Presenter*>(presenter);
-    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_EXPOSED &&
-        self->Window != nullptr && event->window.windowID == SDL_GetWindowID(self->Window))
+    if (event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_EXPOSED && self->Window != nullptr &&
+        event->window.windowID == SDL_GetWindowID(self->Window))
         self->Exposed = true;
     return 0;
 }

@@ -11,9 +11,9 @@
 
 #include <algorithm>
 
-#include "platform/emulated/scaler.h"
 #include "platform/desktop/routes.h"
 #include "platform/desktop/window_system.h"
+#include "platform/emulated/scaler.h"
 
 namespace Host::Routes {
 
@@ -30,7 +30,8 @@ bool SoftwareRasteriser(SDL_Renderer* renderer) {
     if (strncmp(info.name, "opengl", 6) != 0) return WindowSystem::DrawsInSoftware(renderer);
     using GetString = const unsigned char* (*)(unsigned);
     const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const char* name = getString != nullptr ? reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */)) : nullptr;
+    const char* name = getString != nullptr ? reinterpret_cast<const char*>(getString(0x1F01 /* GL_RENDERER */))
+                                            : nullptr;
     if (name == nullptr) return true;
     for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
         if (strstr(name, soft) != nullptr) return true;

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/emulated/scaler.h"
 #include "platform/desktop/routes.h"
+#include "platform/emulated/scaler.h"
 
 namespace Host::Routes {
 

@@ -8,14 +8,14 @@
 
 #include <algorithm>
 
-#include "platform/emulated/target.h"
-#include "platform/emulated/emulated.h"
 #include "platform/desktop/frames.h"
 #include "platform/desktop/host.h"
+#include "platform/desktop/presenter.h"
 #include "platform/desktop/probe.h"
 #include "platform/desktop/window_icon.h"
-#include "platform/desktop/presenter.h"
 #include "platform/desktop/window_system.h"
+#include "platform/emulated/emulated.h"
+#include "platform/emulated/target.h"
 #include "platform/runtime.h"
 
 namespace Emulated::Target {
@@ -54,8 +54,8 @@ SDL_DisplayMode DesktopSize() {
 // in about 80 % of the display, centred on it.
 SDL_Rect StartPlace(const SDL_DisplayMode& desktop) {
     const int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
-    return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
-            320 * multiple, 240 * multiple};
+    return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), 320 * multiple,
+            240 * multiple};
 }
 
 SDL_Window* MakeWindow() {
@@ -128,13 +128,22 @@ void SwitchFullScreen() {
 // lock keys alone, and the keys the BIOS handles itself.
 bool IsKeystroke(const SDL_Keysym& key) {
     switch (key.sym) {
-        case SDLK_LSHIFT: case SDLK_RSHIFT: case SDLK_LCTRL: case SDLK_RCTRL:
-        case SDLK_LALT: case SDLK_RALT: case SDLK_LGUI: case SDLK_RGUI: case SDLK_MODE:
-        case SDLK_CAPSLOCK: case SDLK_NUMLOCKCLEAR: case SDLK_SCROLLLOCK:
-        case SDLK_PAUSE: case SDLK_PRINTSCREEN: case SDLK_SYSREQ:
-            return false;
-        default:
-            return true;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT:
+        case SDLK_LCTRL:
+        case SDLK_RCTRL:
+        case SDLK_LALT:
+        case SDLK_RALT:
+        case SDLK_LGUI:
+        case SDLK_RGUI:
+        case SDLK_MODE:
+        case SDLK_CAPSLOCK:
+        case SDLK_NUMLOCKCLEAR:
+        case SDLK_SCROLLLOCK:
+        case SDLK_PAUSE:
+        case SDLK_PRINTSCREEN:
+        case SDLK_SYSREQ: return false;
+        default: return true;
     }
 }
 
@@ -150,8 +159,9 @@ bool Ends(const SDL_Event& event) {
     static bool placed = false;
     static int32_t x = 0, y = 0;
     switch (event.type) {
-        case SDL_KEYDOWN: case SDL_MOUSEBUTTONDOWN: case SDL_MOUSEWHEEL:
-            return true;
+        case SDL_KEYDOWN:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL: return true;
         case SDL_MOUSEMOTION:
             if (!placed) {
                 placed = true;
@@ -159,8 +169,7 @@ bool Ends(const SDL_Event& event) {
                 y = event.motion.y;
             }
             return std::abs(event.motion.x - x) + std::abs(event.motion.y - y) > 4;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -103,16 +103,12 @@ void WritePixel(int16_t x, int16_t y, uint8_t colour) {
 }
 
 void FillSpan(int16_t x1, int16_t x2, int16_t y, uint8_t colour) {
-    FillBytes(VideoMemory, static_cast<uint16_t>(y * ScreenWidth + x1), colour,
-              static_cast<uint16_t>(x2 - x1 + 1));
+    FillBytes(VideoMemory, static_cast<uint16_t>(y * ScreenWidth + x1), colour, static_cast<uint16_t>(x2 - x1 + 1));
 }
 
 void SetPaletteRegister(uint8_t index, uint8_t value) {
     uint32_t ax = 0x1000;
-    asm volatile("int $0x10"
-                 : "+a"(ax)
-                 : "b"(static_cast<uint32_t>(value) << 8 | index)
-                 : "ecx", "edx", "cc");
+    asm volatile("int $0x10" : "+a"(ax) : "b"(static_cast<uint32_t>(value) << 8 | index) : "ecx", "edx", "cc");
 }
 
 void SetColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {

@@ -168,8 +168,7 @@ void PlaceCursor(const Screen& s, uint8_t column, uint8_t row) {
     // INT 10h AH=02h moves the hardware cursor and the BIOS's own record.
     asm volatile("int $0x10"
                  :
-                 : "a"(0x0200), "b"(static_cast<uint32_t>(s.Page) << 8),
-                   "d"(static_cast<uint32_t>(row) << 8 | column)
+                 : "a"(0x0200), "b"(static_cast<uint32_t>(s.Page) << 8), "d"(static_cast<uint32_t>(row) << 8 | column)
                  : "cc");
 }
 
@@ -180,16 +179,14 @@ void ScrollUp(const Screen& s) {
             PokeWord(s.Segment, CellOffset(s, column, row),
                      PeekWord(s.Segment, CellOffset(s, column, static_cast<uint8_t>(row + 1))));
     for (uint8_t column = 0; column < s.Columns; ++column)
-        PokeWord(s.Segment, CellOffset(s, column, lastRow),
-                 static_cast<uint16_t>(ConsoleColour << 8 | ' '));
+        PokeWord(s.Segment, CellOffset(s, column, lastRow), static_cast<uint16_t>(ConsoleColour << 8 | ' '));
 }
 
 // The keyboard functions: the enhanced ones (10h, 11h) when the BIOS says an
 // enhanced keyboard is installed, so that no key is dropped for being one of
 // its own; the original ones (00h, 01h) otherwise.
 uint16_t KeyboardFunction(uint16_t function) {
-    return (PeekByte(BiosData, KeyboardFlags3) & 0x10) ? static_cast<uint16_t>(function | 0x1000)
-                                                       : function;
+    return (PeekByte(BiosData, KeyboardFlags3) & 0x10) ? static_cast<uint16_t>(function | 0x1000) : function;
 }
 
 // The waiting key, left in the buffer; false when the buffer is empty.
@@ -223,9 +220,7 @@ extern "C" [[noreturn]] void DosCtrlC() { HaltProgram(255); }
     HaltProgram(number);
 }
 
-extern "C" [[noreturn]] void DosDivideFault(uint16_t segment, uint16_t offset) {
-    RuntimeError(200, segment, offset);
-}
+extern "C" [[noreturn]] void DosDivideFault(uint16_t segment, uint16_t offset) { RuntimeError(200, segment, offset); }
 
 // The address is the entry of the routine that found its stack short.
 extern "C" [[noreturn]] void DosStackOverflow(uint32_t routine) {

@@ -74,9 +74,7 @@ inline uint16_t ProgramSegment() {
     return segment;
 }
 
-inline void OutByte(uint16_t port, uint8_t value) {
-    asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port));
-}
+inline void OutByte(uint16_t port, uint8_t value) { asm volatile("outb %b0, %w1" : : "a"(value), "Nd"(port)); }
 
 inline uint8_t InByte(uint16_t port) {
     uint8_t value;

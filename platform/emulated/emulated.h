@@ -16,9 +16,9 @@ Vga& TheVga();
 struct Script {
     int16_t DetectionCode = 9;               // what the hardware test finds
     Machine::TimeOfDay Time = {0, 0, 0, 0};  // what the clock reads
-    uint32_t KeyAtPoll = 0;  // a keystroke arrives just before this poll (1: at the start); 0: never
-    bool MemoryShort = false;  // the graphics buffer cannot be had
-    int ConsoleFd = 2;         // where console lines are written
+    uint32_t KeyAtPoll = 0;                  // a keystroke arrives just before this poll (1: at the start); 0: never
+    bool MemoryShort = false;                // the graphics buffer cannot be had
+    int ConsoleFd = 2;                       // where console lines are written
     // Each colour-table write, with the values as the graphics interface passed them.
     void (*OnColourEntry)(int16_t index, int16_t red, int16_t green, int16_t blue) = nullptr;
     // The first poll that finds a keystroke waiting, before it answers.

@@ -2,8 +2,8 @@
 // shares: the keyboard buffer as the program polls it, fed by the target's
 // display or by a script, and the script itself. The clock, the text screen,
 // the handlers and the process are each target's own.
-#include "platform/emulated/target.h"
 #include "platform/emulated/emulated.h"
+#include "platform/emulated/target.h"
 #include "platform/machine.h"
 
 namespace Emulated {

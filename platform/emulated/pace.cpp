@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "platform/emulated/target.h"
 #include "platform/emulated/emulated.h"
+#include "platform/emulated/target.h"
 
 namespace Emulated {
 
@@ -30,8 +30,7 @@ void Sleep(int64_t ns) {
 }
 
 int64_t Lead(uint64_t clock, uint64_t wall) {
-    return static_cast<int64_t>(StartWallNs + DotsToNs(clock - StartClock)) -
-           static_cast<int64_t>(wall);
+    return static_cast<int64_t>(StartWallNs + DotsToNs(clock - StartClock)) - static_cast<int64_t>(wall);
 }
 
 }  // namespace

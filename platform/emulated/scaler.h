@@ -54,7 +54,7 @@ private:
     // they blend x with x + 1 (PureStart[FrameWidth] is the width).
     uint16_t PureStart[FrameWidth + 1] = {};
     uint16_t BlendStart[FrameWidth] = {};
-    uint32_t Mixed[FrameWidth];        // two lines blended
+    uint32_t Mixed[FrameWidth];  // two lines blended
 };
 
 // The largest 4:3 picture that fits width x height, centred.

@@ -121,8 +121,7 @@ struct Vga {
     // The colour-table entry pixel value p shows: each 4-bit half replaced by
     // the low 4 bits of the palette register it selects.
     uint8_t ShownEntry(uint8_t pixel) const {
-        return static_cast<uint8_t>((PaletteRegisters[pixel >> 4] & 15) << 4 |
-                                    (PaletteRegisters[pixel & 15] & 15));
+        return static_cast<uint8_t>((PaletteRegisters[pixel >> 4] & 15) << 4 | (PaletteRegisters[pixel & 15] & 15));
     }
 
     // The whole 320x200 screen as it shows now.
@@ -132,8 +131,8 @@ private:
     void ScanLines();
     void DrawLine(int line, uint32_t* out);
 
-    uint64_t FrameOrigin = 0;  // when line 0 of the frame in progress began
-    int BeamLine = 0;          // the first line of that frame not drawn yet
+    uint64_t FrameOrigin = 0;         // when line 0 of the frame in progress began
+    int BeamLine = 0;                 // the first line of that frame not drawn yet
     uint32_t Frames[2][FramePixels];  // the frame shown last and the one being drawn
     int Shown = 0;
     uint64_t Completed = 0;
@@ -146,7 +145,7 @@ private:
     uint64_t Changes = 0;
     uint64_t ModeChanged = 0;
     uint64_t ColourChanged[256] = {};
-    uint64_t LineDrawn[VisibleLines] = {};   // Changes when each line was last drawn
+    uint64_t LineDrawn[VisibleLines] = {};  // Changes when each line was last drawn
     uint64_t LineChanged[VisibleLines] = {};
 
     // Each row of video memory as runs of one pixel value, for drawing lines
@@ -154,7 +153,7 @@ private:
     struct RowRuns {
         uint8_t Pixels[Width];  // the row the runs were taken from
         uint16_t Count = 0;
-        uint16_t End[Width];    // where each run ends (exclusive)
+        uint16_t End[Width];  // where each run ends (exclusive)
         uint8_t Value[Width];
         bool Taken = false;
         uint64_t Changed = 0;  // Changes when the runs were last taken

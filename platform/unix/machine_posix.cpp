@@ -11,8 +11,8 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "platform/emulated/emulated.h"
 #include "platform/desktop/host.h"
+#include "platform/emulated/emulated.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
 
@@ -43,8 +43,7 @@ void WriteAll(int fd, const char* text, size_t length) {
     const uintptr_t offset = address - reinterpret_cast<uintptr_t>(&__executable_start);
     char line[64];
     const int length = snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.\n", number,
-                                static_cast<unsigned>(offset >> 16 & 0xFFFF),
-                                static_cast<unsigned>(offset & 0xFFFF));
+                                static_cast<unsigned>(offset >> 16 & 0xFFFF), static_cast<unsigned>(offset & 0xFFFF));
     WriteAll(1, line, static_cast<size_t>(length));
     HaltProgram(static_cast<uint16_t>(number));
 }
@@ -92,8 +91,7 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
         case SIGTERM:
             // The operating system's Ctrl-C; the screensaver's end.
             HaltProgram(Host::Bound().EndedFromOutside);
-        case SIGFPE:
-            RuntimeError(200, FaultingInstruction(info, context));
+        case SIGFPE: RuntimeError(200, FaultingInstruction(info, context));
         case SIGSEGV:
             // A fault just below the stack is the stack running out; any other
             // fault is not the program's to report: the default action takes it
@@ -101,8 +99,7 @@ void OnSignal(int signal, siginfo_t* info, void* context) {
             if (StackOverflow(info)) RuntimeError(202, FaultingInstruction(info, context));
             ::signal(SIGSEGV, SIG_DFL);
             return;
-        default:
-            return;
+        default: return;
     }
 }
 
@@ -148,8 +145,8 @@ TimeOfDay ReadTimeOfDay() {
     clock_gettime(CLOCK_REALTIME, &now);
     tm local;
     localtime_r(&now.tv_sec, &local);
-    return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min),
-            static_cast<uint8_t>(local.tm_sec), static_cast<uint8_t>(now.tv_nsec / 10000000)};
+    return {static_cast<uint8_t>(local.tm_hour), static_cast<uint8_t>(local.tm_min), static_cast<uint8_t>(local.tm_sec),
+            static_cast<uint8_t>(now.tv_nsec / 10000000)};
 }
 
 void WriteTextLine(const char* text, uint8_t length) {

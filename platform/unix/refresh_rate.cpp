@@ -108,8 +108,8 @@ uint64_t RefreshRate::Measured() {
         const auto* done = reinterpret_cast<const xcb_present_complete_notify_event_t*>(event);
         // The first answer may come at once, at no blank: the count starts
         // with the second.
-        if (done->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY && done->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC &&
-            m.Answers++ > 0) {
+        if (done->event_type == XCB_PRESENT_EVENT_COMPLETE_NOTIFY &&
+            done->kind == XCB_PRESENT_COMPLETE_KIND_NOTIFY_MSC && m.Answers++ > 0) {
             if (m.Seen++ == 0) {
                 m.FirstCount = done->msc;
                 m.FirstUs = done->ust;

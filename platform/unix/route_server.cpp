@@ -15,8 +15,8 @@
 
 #include <cmath>
 
-#include "platform/emulated/scaler.h"
 #include "platform/desktop/routes.h"
+#include "platform/emulated/scaler.h"
 #include "platform/unix/x11_image.h"
 
 namespace Host::Routes {
@@ -123,7 +123,8 @@ bool ServerWay::Resize() {
     XTransform toFrame = Widening(1.0 / RepeatX);
     XRenderSetPictureTransform(X, FramePicture, &toFrame);
     if (Direct) return true;
-    RepeatedPixmap = XCreatePixmap(X, Window.Id, static_cast<unsigned>(repeatedWidth), static_cast<unsigned>(area.Height), 24);
+    RepeatedPixmap = XCreatePixmap(X, Window.Id, static_cast<unsigned>(repeatedWidth),
+                                   static_cast<unsigned>(area.Height), 24);
     // Past its edges the widened rows carry on with their edge pixels, so
     // the blend at the picture's border takes in no black.
     XRenderPictureAttributes pad{};

@@ -8,10 +8,10 @@
 #include <string.h>
 #include <sys/ipc.h>
 
-#include <algorithm>
-#include <initializer_list>
 #include <sys/mman.h>
 #include <sys/shm.h>
+#include <algorithm>
+#include <initializer_list>
 
 namespace Host::X11 {
 
@@ -143,7 +143,8 @@ bool WindowOnX::Resized() {
 
 void WindowOnX::FillBlack() {
     XSetForeground(X, Gc, BlackPixel(X, DefaultScreen(X)));
-    XFillRectangle(X, Id, Gc, 0, 0, static_cast<unsigned>(std::max(Width, 1)), static_cast<unsigned>(std::max(Height, 1)));
+    XFillRectangle(X, Id, Gc, 0, 0, static_cast<unsigned>(std::max(Width, 1)),
+                   static_cast<unsigned>(std::max(Height, 1)));
 }
 
 void WindowOnX::FillLetterbox() {

@@ -36,8 +36,8 @@ void Put(Emulated::Vga& vga, char c) {
     } else if (c == '\n') {
         NewLine();
     } else {
-        vga.TextCells[vga.CursorRow * Columns + vga.CursorColumn] =
-            static_cast<uint16_t>(ConsoleColour << 8 | static_cast<uint8_t>(c));
+        vga.TextCells[vga.CursorRow * Columns + vga.CursorColumn] = static_cast<uint16_t>(ConsoleColour << 8 |
+                                                                                          static_cast<uint8_t>(c));
         if (++vga.CursorColumn >= Columns) {
             vga.CursorColumn = 0;
             NewLine();

@@ -39,8 +39,8 @@ void PageTimeOfDay(uint8_t time[4]);
 // The run is over with this exit status: the page takes the text screen
 // (720x400 colour indices, their 16 colours as 0xAARRGGBB, and the 80x25
 // cells) and the program's stack is unwound. Never returns.
-[[noreturn]] void PageEndRun(int status, const uint8_t* screen, const uint32_t* colours,
-                             const uint16_t* cells, int cursorColumn, int cursorRow);
+[[noreturn]] void PageEndRun(int status, const uint8_t* screen, const uint32_t* colours, const uint16_t* cells,
+                             int cursorColumn, int cursorRow);
 
 // For tests: the bytes of the emulated adapter, handed to the page.
 void PageTakeDump(const uint8_t* bytes, int length);

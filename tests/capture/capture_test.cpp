@@ -116,8 +116,7 @@ protected:
     // Starts a tool with these arguments, "{dir}" in each standing for the
     // test's own directory. Standard output and standard error go to files
     // outside it, or standard error to a terminal.
-    pid_t Start(std::vector<std::string> args, bool errorsOnTerminal = false,
-                const char* tool = CAPTURE_TOOL) {
+    pid_t Start(std::vector<std::string> args, bool errorsOnTerminal = false, const char* tool = CAPTURE_TOOL) {
         Launch launch;
         launch.ErrorsOnTerminal = errorsOnTerminal;
         launch.Tool = tool;
@@ -218,8 +217,8 @@ std::vector<Write> ReadLog(const std::string& path) {
         EXPECT_TRUE((fields >> w.Index >> w.Red >> w.Green >> w.Blue) && !(fields >> rest))
             << "log line '" << line << "'";
         // Decimal numbers separated by single spaces, nothing else.
-        EXPECT_EQ(line, std::to_string(w.Index) + " " + std::to_string(w.Red) + " " +
-                            std::to_string(w.Green) + " " + std::to_string(w.Blue));
+        EXPECT_EQ(line, std::to_string(w.Index) + " " + std::to_string(w.Red) + " " + std::to_string(w.Green) + " " +
+                            std::to_string(w.Blue));
         writes.push_back(w);
     }
     return writes;
@@ -377,8 +376,8 @@ TEST_F(CaptureTool, OneSweepWhenNoCountIsGiven) {
 }
 
 TEST_F(CaptureTool, PictureShowsTheScreenWhenTheKeyIsFound) {
-    const Outcome outcome = Run({"--time", "13:45:30.25", "--sweeps", "3", "--log",
-                                 "{dir}/log.txt", "--png", "{dir}/screen.png"});
+    const Outcome outcome = Run(
+        {"--time", "13:45:30.25", "--sweeps", "3", "--log", "{dir}/log.txt", "--png", "{dir}/screen.png"});
     ASSERT_EQ(outcome.Status, 0);
     const Picture picture = ReadPng(In("screen.png"));
     ASSERT_EQ(picture.Width, 320u);
@@ -386,8 +385,7 @@ TEST_F(CaptureTool, PictureShowsTheScreenWhenTheKeyIsFound) {
 
     // Each bar entry shows the last values the log gave it.
     std::array<int, 3> last[256] = {};
-    for (const Write& w : ReadLog(In("log.txt")))
-        last[w.Index & 255] = {Shown(w.Red), Shown(w.Green), Shown(w.Blue)};
+    for (const Write& w : ReadLog(In("log.txt"))) last[w.Index & 255] = {Shown(w.Red), Shown(w.Green), Shown(w.Blue)};
     // Entry 75 last got (20, 1979, 20): 6-bit (20, 59, 20).
     EXPECT_EQ(last[75], (std::array<int, 3>{81, 239, 81}));
 
@@ -410,8 +408,7 @@ TEST_F(CaptureTool, PictureShowsTheScreenWhenTheKeyIsFound) {
     };
     for (const Spot& spot : spots) {
         SCOPED_TRACE(spot.What);
-        const std::array<int, 3> expected =
-            spot.Entry < 0 ? std::array<int, 3>{0, 0, 0} : last[spot.Entry];
+        const std::array<int, 3> expected = spot.Entry < 0 ? std::array<int, 3>{0, 0, 0} : last[spot.Entry];
         EXPECT_EQ(picture.At(spot.X, spot.Y), expected);
     }
 }
@@ -738,9 +735,9 @@ TEST_F(CaptureTool, FramesAreTheBeamsInTheSecondsAndTheOneInProgressWhenTheKeyCo
         int Frames;
     };
     const Case cases[] = {
-        {"--frames {dir}/f --seconds 0.05", 3},           // complete at 14.1, 28.4 and 42.7 ms
-        {"--frames {dir}/f --seconds 0.01", 1},           // none complete in time: the first
-        {"--sweeps 1 --frames {dir}/f --seconds 1", 1},   // the key before the first is complete
+        {"--frames {dir}/f --seconds 0.05", 3},            // complete at 14.1, 28.4 and 42.7 ms
+        {"--frames {dir}/f --seconds 0.01", 1},            // none complete in time: the first
+        {"--sweeps 1 --frames {dir}/f --seconds 1", 1},    // the key before the first is complete
         {"--sweeps 100 --frames {dir}/f --seconds 1", 6},  // 84 ms: five, and the sixth in progress
     };
     for (const Case& c : cases) {
@@ -857,15 +854,13 @@ TEST_F(CaptureTool, TheManualPageIsCleanAndDescribesEveryOption) {
 }
 
 TEST_F(CaptureTool, FlashToolPrintsTheFiguresOfARun) {
-    const auto flash = [this](const std::string& args) {
-        return Wait(Start(Words(args), false, FLASH_TOOL));
-    };
+    const auto flash = [this](const std::string& args) { return Wait(Start(Words(args), false, FLASH_TOOL)); };
     const Outcome run = flash("--time 13:45:30.25 --seconds=1.5");
     EXPECT_EQ(run.Status, 0);
     EXPECT_EQ(run.Errors, "");
     const std::string lines[] = {"time: 13:45:30.25\n", "frames: 105 (1.5 s at 70.086 a second)\n",
-                                 "general flashes: ", "red flashes: ", "flashing area: ",
-                                 "three flashes or below threshold: fails\n"};
+                                 "general flashes: ",   "red flashes: ",
+                                 "flashing area: ",     "three flashes or below threshold: fails\n"};
     for (const std::string& line : lines) EXPECT_NE(run.Output.find(line), std::string::npos) << run.Output;
 
     EXPECT_EQ(flash("--version").Output, "morventil-flash " MORVENTIL_VERSION "\n");

@@ -40,16 +40,11 @@ inline bool HexArgument(uint8_t digits, uint16_t& value) {
 inline uint16_t Create(const char* name) {
     uint32_t ax = 0x3C00;
     bool failed;
-    asm volatile("int $0x21"
-                 : "+a"(ax), "=@ccc"(failed)
-                 : "c"(0), "d"(reinterpret_cast<uint32_t>(name))
-                 : "memory");
+    asm volatile("int $0x21" : "+a"(ax), "=@ccc"(failed) : "c"(0), "d"(reinterpret_cast<uint32_t>(name)) : "memory");
     return failed ? 0 : static_cast<uint16_t>(ax);
 }
 
-inline void Write(uint16_t handle, const void* data, uint16_t count) {
-    RealMode::WriteHandle(handle, data, count);
-}
+inline void Write(uint16_t handle, const void* data, uint16_t count) { RealMode::WriteHandle(handle, data, count); }
 
 inline void Close(uint16_t handle) {
     asm volatile("int $0x21" : : "a"(0x3E00), "b"(static_cast<uint32_t>(handle)) : "cc", "memory");

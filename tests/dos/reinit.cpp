@@ -5,8 +5,8 @@
 #include <stdint.h>
 
 #include "platform/dos/com.h"
-#include "platform/graph.h"
 #include "platform/dos/realmode.h"
+#include "platform/graph.h"
 #include "platform/vga256.h"
 
 namespace {

@@ -20,9 +20,9 @@
 #include <string>
 
 #include "app/morventil.h"
-#include "platform/emulated/emulated.h"
-#include "platform/desktop/descriptors.h"
 #include "capture/options.h"
+#include "platform/desktop/descriptors.h"
+#include "platform/emulated/emulated.h"
 
 namespace {
 

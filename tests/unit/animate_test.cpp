@@ -9,8 +9,8 @@
 
 #include "palette/animate.h"
 #include "palette/sweeps.h"
-#include "platform/graph.h"
 #include "platform/emulated/emulated.h"
+#include "platform/graph.h"
 #include "scene/bars.h"
 #include "scene/title.h"
 #include "tests/unit/support.h"
@@ -99,8 +99,8 @@ TEST_F(Animation, LongRunsFollowTheDrawsAndWriteOnlyTheBarsEntries) {
     const Machine::TimeOfDay times[] = {{13, 45, 30, 25}, {0, 0, 0, 0}, {23, 59, 59, 99}, {6, 7, 8, 9}};
     std::set<int> directionDraws, signDraws;
     for (const Machine::TimeOfDay& time : times) {
-        SCOPED_TRACE(::testing::Message() << int{time.Hours} << ":" << int{time.Minutes} << ":"
-                                          << int{time.Seconds} << "." << int{time.Hundredths});
+        SCOPED_TRACE(::testing::Message() << int{time.Hours} << ":" << int{time.Minutes} << ":" << int{time.Seconds}
+                                          << "." << int{time.Hundredths});
         Prepare(time, SweepCount);
         uint8_t screen[320 * 200];
         memcpy(screen, Emulated::TheVga().VideoMemory, sizeof screen);
@@ -109,14 +109,13 @@ TEST_F(Animation, LongRunsFollowTheDrawsAndWriteOnlyTheBarsEntries) {
         ASSERT_EQ(writes.size(), 21u * SweepCount);
 
         Draws draws{static_cast<uint32_t>(time.Minutes) | time.Hours << 8 |
-                    static_cast<uint32_t>(time.Hundredths) << 16 |
-                    static_cast<uint32_t>(time.Seconds) << 24};
+                    static_cast<uint32_t>(time.Hundredths) << 16 | static_cast<uint32_t>(time.Seconds) << 24};
         ColourWrite before{0, 2000, 2000, 2000};
         for (uint32_t s = 0; s < SweepCount; ++s) {
             const uint16_t direction = draws.Below(25), sign = draws.Below(25), channel = draws.Below(3);
             directionDraws.insert(direction);
             signDraws.insert(sign);
-            const bool up = 1 + direction < 10, increase = 1 + sign > 15;
+            const bool up = 1 + direction<10, increase = 1 + sign> 15;
             const ColourWrite* sweep = &writes[21 * s];
             for (int i = 0; i < 21; ++i) {
                 ASSERT_EQ(sweep[i].Index, up ? 75 + i : 95 - i) << "sweep " << s;
@@ -131,8 +130,8 @@ TEST_F(Animation, LongRunsFollowTheDrawsAndWriteOnlyTheBarsEntries) {
             const int16_t now[] = {sweep[0].Red, sweep[0].Green, sweep[0].Blue};
             for (int c = 0; c < 3; ++c) {
                 int16_t expected = *was[c];
-                if (c == channel) expected = increase ? (expected == 2000 ? 0 : expected + 1)
-                                                      : (expected == 0 ? 2000 : expected - 1);
+                if (c == channel)
+                    expected = increase ? (expected == 2000 ? 0 : expected + 1) : (expected == 0 ? 2000 : expected - 1);
                 ASSERT_EQ(now[c], expected) << "sweep " << s << ", component " << c;
             }
             before = sweep[20];
@@ -144,8 +143,7 @@ TEST_F(Animation, LongRunsFollowTheDrawsAndWriteOnlyTheBarsEntries) {
             if (e >= 75 && e <= 95) continue;
             const Emulated::Rgb6& shown = vga.ColourTable[e];
             const Emulated::Rgb6& initial = Emulated::DefaultColourTable[e];
-            EXPECT_TRUE(shown.Red == initial.Red && shown.Green == initial.Green &&
-                        shown.Blue == initial.Blue)
+            EXPECT_TRUE(shown.Red == initial.Red && shown.Green == initial.Green && shown.Blue == initial.Blue)
                 << "entry " << e;
         }
     }

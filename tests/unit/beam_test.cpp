@@ -10,18 +10,18 @@
 
 #include "palette/animate.h"
 #include "palette/sweeps.h"
-#include "platform/graph.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/pace.h"
 #include "platform/emulated/scaler.h"
+#include "platform/graph.h"
 #include "scene/bars.h"
 #include "scene/title.h"
 #include "tests/unit/support.h"
 
 namespace {
 
-using Emulated::DotsPerLine;
 using Emulated::DotsPerFrame;
+using Emulated::DotsPerLine;
 using Emulated::Vga;
 
 // Every frame the beam completes, kept whole.
@@ -65,11 +65,11 @@ TEST_F(Beam, AColourWriteLandsOnTheLineItsEmulatedTimeGives) {
         uint64_t at;  // dots into the frame when the write starts
     };
     const Case cases[] = {
-        {0, 200 * DotsPerLine},        // halfway down, no bus time: from line 200
-        {0, 200 * DotsPerLine + 1},    // just after line 200 began: from 201
-        {252, 100 * DotsPerLine},      // 1008 dots later: from line 102
-        {800, 10 * DotsPerLine + 5},   // 3200 dots later: from line 15
-        {200, 398 * DotsPerLine},      // 800 dots later, as line 399 begins: from 399
+        {0, 200 * DotsPerLine},       // halfway down, no bus time: from line 200
+        {0, 200 * DotsPerLine + 1},   // just after line 200 began: from 201
+        {252, 100 * DotsPerLine},     // 1008 dots later: from line 102
+        {800, 10 * DotsPerLine + 5},  // 3200 dots later: from line 15
+        {200, 398 * DotsPerLine},     // 800 dots later, as line 399 begins: from 399
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "bus " << c.portWriteDots << " at " << c.at);
@@ -112,7 +112,8 @@ TEST_F(Beam, RegistersVideoMemoryAndTheTextModeMeetTheBeamWhereItStands) {
     const uint64_t frameStart = vga.LineStart(0) + DotsPerFrame;
     vga.Elapse(frameStart + 100 * DotsPerLine - vga.Clock);
     SetPalette(9, 0);  // 3 port writes; the register takes its value with the second
-    const int blankedFrom = static_cast<int>((100 * DotsPerLine + 2 * vga.PortWriteDots + DotsPerLine - 1) / DotsPerLine);
+    const int blankedFrom = static_cast<int>((100 * DotsPerLine + 2 * vga.PortWriteDots + DotsPerLine - 1) /
+                                             DotsPerLine);
     vga.Elapse(frameStart + 300 * DotsPerLine - vga.Clock);
     SetFillStyle(SolidPattern, 0);
     Bar(0, 160, 319, 199);  // rows 160..199 are lines 320..399
@@ -220,7 +221,8 @@ TEST_F(Beam, EachLineTellsTheLastFrameThatChangedIt) {
         for (size_t back = 1; back <= 2; ++back)
             for (int line = 0; line < Emulated::VisibleLines; ++line) {
                 if (kept[k].Changed[static_cast<size_t>(line)] > kept[k - back].Number) continue;
-                ASSERT_TRUE(std::equal(Frames[k].begin() + line * Vga::Width, Frames[k].begin() + (line + 1) * Vga::Width,
+                ASSERT_TRUE(std::equal(Frames[k].begin() + line * Vga::Width,
+                                       Frames[k].begin() + (line + 1) * Vga::Width,
                                        Frames[k - back].begin() + line * Vga::Width))
                     << "frame " << k << " line " << line << " changed, its count says not";
             }
@@ -305,8 +307,8 @@ TEST(Scaler, WholeMultiplesRepeatAndOtherSizesBlendOnlyAtEdges) {
         int width, height;
         bool whole;
     };
-    for (const Size s : {Size{640, 800, true}, Size{1280, 960, false}, Size{1440, 1080, false},
-                         Size{333, 250, false}}) {
+    for (const Size s :
+         {Size{640, 800, true}, Size{1280, 960, false}, Size{1440, 1080, false}, Size{333, 250, false}}) {
         SCOPED_TRACE(::testing::Message() << s.width << "x" << s.height);
         Emulated::Scaler scaler;
         scaler.Resize(s.width, s.height);

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graph.h"
 #include "platform/emulated/emulated.h"
+#include "platform/graph.h"
 #include "platform/vga256.h"
 #include "tests/unit/support.h"
 
@@ -21,9 +21,18 @@ int16_t NotFound() { return -1; }
 
 // Detection routines that count their calls, for the order InitGraph asks them in.
 int Calls[3];
-int16_t FirstAbsent() { ++Calls[0]; return -1; }
-int16_t SecondFound() { ++Calls[1]; return 5; }
-int16_t ThirdFound() { ++Calls[2]; return 7; }
+int16_t FirstAbsent() {
+    ++Calls[0];
+    return -1;
+}
+int16_t SecondFound() {
+    ++Calls[1];
+    return 5;
+}
+int16_t ThirdFound() {
+    ++Calls[2];
+    return 7;
+}
 
 // A driver image: the signature, then the length-prefixed name.
 std::vector<uint8_t> Image(const std::string& name, const char* signature = "pk") {
@@ -233,7 +242,7 @@ TEST_F(Graph, BuiltInDriversServeTheHardwareCodesTheirNamesSay) {
         int builtIn;  // -1: none
     };
     const Case cases[] = {
-        {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {7, 4}, {9, 5},
+        {1, 0},  {2, 1},  {3, 2},   {4, 2},   {5, 3},   {7, 4},   {9, 5},
         {6, -1}, {8, -1}, {10, -1}, {11, -1}, {12, -1}, {15, -1},
     };
     for (const Case& c : cases) {
@@ -292,7 +301,7 @@ TEST_F(Graph, DetectGraphIsTheHardwareTestAlone) {
 TEST_F(Graph, BarFillsBothCornersAndClipsToTheScreen) {
     Start();
     struct Case {
-        int16_t x1, y1, x2, y2;   // as passed
+        int16_t x1, y1, x2, y2;        // as passed
         int left, top, right, bottom;  // filled; right < left when nothing is
     };
     const Case cases[] = {
@@ -374,8 +383,8 @@ TEST_F(Graph, SetPaletteTakesRegisters0To15AndNonNegativeColoursOnly) {
         bool takes;
     };
     const Case cases[] = {
-        {0, 5, true},     {15, 63, true},   {7, 0, true},    {16, 1, false},
-        {255, 1, false},  {3, -1, false},   {3, -128, false}, {0xFFFF, 1, false},
+        {0, 5, true},    {15, 63, true}, {7, 0, true},     {16, 1, false},
+        {255, 1, false}, {3, -1, false}, {3, -128, false}, {0xFFFF, 1, false},
     };
     // Before graphics start nothing is taken.
     SetPalette(2, 9);
@@ -391,8 +400,8 @@ TEST_F(Graph, SetPaletteTakesRegisters0To15AndNonNegativeColoursOnly) {
                 << "SetPalette(" << c.index << ", " << int{c.colour} << ") register " << r;
         }
     }
-    EXPECT_EQ(memcmp(Emulated::TheVga().ColourTable, Emulated::DefaultColourTable,
-                     sizeof Emulated::TheVga().ColourTable), 0)
+    EXPECT_EQ(
+        memcmp(Emulated::TheVga().ColourTable, Emulated::DefaultColourTable, sizeof Emulated::TheVga().ColourTable), 0)
         << "the colour table is untouched";
 }
 
@@ -403,11 +412,8 @@ TEST_F(Graph, SetRGBPaletteKeepsIndexMod256AndComponentsMod64) {
         uint8_t entry, r, g, b;
     };
     const Case cases[] = {
-        {75, 2000, 2000, 2000, 75, 16, 16, 16},
-        {95, 0, 1979, 63, 95, 0, 59, 63},
-        {300, 64, 65, 127, 44, 0, 1, 63},
-        {-1, -1, -64, -65, 255, 63, 0, 63},
-        {-256, 32767, -32768, 1, 0, 63, 0, 1},
+        {75, 2000, 2000, 2000, 75, 16, 16, 16}, {95, 0, 1979, 63, 95, 0, 59, 63},      {300, 64, 65, 127, 44, 0, 1, 63},
+        {-1, -1, -64, -65, 255, 63, 0, 63},     {-256, 32767, -32768, 1, 0, 63, 0, 1},
     };
     for (const Case& c : cases) {
         SetRGBPalette(c.index, c.red, c.green, c.blue);
@@ -452,11 +458,9 @@ TEST_F(Graph, ATextCellCrossingTheRightOrBottomEdgeIsLeftOut) {
         int cellsDrawn;
     };
     const Case cases[] = {
-        {304, 0, 2},    // the second cell ends on the last column
-        {305, 0, 1},    // the second cell would end past it
-        {312, 0, 1},
-        {313, 0, 0},
-        {0, 192, 2},    // ends on the last row
+        {304, 0, 2},                            // the second cell ends on the last column
+        {305, 0, 1},                            // the second cell would end past it
+        {312, 0, 1}, {313, 0, 0}, {0, 192, 2},  // ends on the last row
         {0, 193, 0},
     };
     for (const Case& c : cases) {

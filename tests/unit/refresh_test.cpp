@@ -7,8 +7,8 @@
 #include <set>
 #include <vector>
 
-#include "platform/emulated/vga.h"
 #include "platform/desktop/refresh.h"
+#include "platform/emulated/vga.h"
 
 namespace {
 

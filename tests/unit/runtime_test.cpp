@@ -108,8 +108,7 @@ using RunTimeDeathTest = RunTime;
 // A division the processor carries out, faulting on a divisor of 0 as the
 // program's own would: the sanitizer build checks every other division and
 // would report this one before the processor could fault.
-__attribute__((noinline, no_sanitize("integer-divide-by-zero"))) int16_t Divide(int16_t dividend,
-                                                                                  int16_t divisor) {
+__attribute__((noinline, no_sanitize("integer-divide-by-zero"))) int16_t Divide(int16_t dividend, int16_t divisor) {
     volatile int16_t d = divisor;
     return static_cast<int16_t>(dividend / d);
 }

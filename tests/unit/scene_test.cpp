@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include "platform/graph.h"
 #include "platform/emulated/emulated.h"
+#include "platform/graph.h"
 #include "scene/bars.h"
 #include "scene/title.h"
 #include "tests/unit/support.h"
@@ -20,13 +20,12 @@ struct Rect {
 
 // The bars on the 320x200 screen, outermost first.
 constexpr Rect Bars[] = {
-    {75, 0, 0, 319, 199},     {76, 7, 4, 312, 195},     {77, 14, 8, 305, 191},
-    {78, 21, 12, 298, 187},   {79, 28, 16, 291, 183},   {80, 35, 20, 284, 179},
-    {81, 42, 24, 277, 175},   {82, 49, 28, 270, 171},   {83, 56, 32, 263, 167},
-    {84, 63, 36, 256, 163},   {85, 70, 40, 249, 159},   {86, 77, 44, 242, 155},
-    {87, 84, 48, 235, 151},   {88, 91, 52, 228, 147},   {89, 98, 56, 221, 143},
-    {90, 105, 60, 214, 139},  {91, 112, 64, 207, 135},  {92, 119, 68, 200, 131},
-    {93, 126, 72, 193, 127},  {94, 133, 76, 186, 123},  {95, 140, 80, 179, 119},
+    {75, 0, 0, 319, 199},    {76, 7, 4, 312, 195},    {77, 14, 8, 305, 191},   {78, 21, 12, 298, 187},
+    {79, 28, 16, 291, 183},  {80, 35, 20, 284, 179},  {81, 42, 24, 277, 175},  {82, 49, 28, 270, 171},
+    {83, 56, 32, 263, 167},  {84, 63, 36, 256, 163},  {85, 70, 40, 249, 159},  {86, 77, 44, 242, 155},
+    {87, 84, 48, 235, 151},  {88, 91, 52, 228, 147},  {89, 98, 56, 221, 143},  {90, 105, 60, 214, 139},
+    {91, 112, 64, 207, 135}, {92, 119, 68, 200, 131}, {93, 126, 72, 193, 127}, {94, 133, 76, 186, 123},
+    {95, 140, 80, 179, 119},
 };
 
 // The colour of the innermost bar covering (x, y).
@@ -98,8 +97,8 @@ TEST_F(Scene, TheScreenShowsOnlyEntry0UntilTheReveal) {
     RevealPalette();
     EXPECT_EQ(ColorIndex, 255);
     for (int p = 0; p < 256; ++p) EXPECT_EQ(Emulated::TheVga().ShownEntry(p), p) << "pixel value " << p;
-    EXPECT_EQ(memcmp(Emulated::TheVga().ColourTable, Emulated::DefaultColourTable,
-                     sizeof Emulated::TheVga().ColourTable), 0)
+    EXPECT_EQ(
+        memcmp(Emulated::TheVga().ColourTable, Emulated::DefaultColourTable, sizeof Emulated::TheVga().ColourTable), 0)
         << "the colour table keeps the mode's defaults";
     EXPECT_TRUE(Rig::Writes().empty());
 }

@@ -8,8 +8,8 @@
 
 #include "app/morventil.h"
 #include "palette/sweeps.h"
-#include "platform/graph.h"
 #include "platform/emulated/emulated.h"
+#include "platform/graph.h"
 #include "platform/runtime.h"
 #include "scene/bars.h"
 #include "tests/unit/support.h"
@@ -26,8 +26,8 @@ void ReportAtExit(uint8_t) {
     const bool restored = interrupt.sa_handler == SIG_DFL && fault.sa_handler == SIG_DFL;
     char line[128];
     const int n = snprintf(line, sizeof line, "mode=%d keys=%d barsteps=%d writes=%zu restored=%d\n",
-                           Emulated::TheVga().Mode, Emulated::KeystrokesQueued(), BarSteps,
-                           Rig::Writes().size(), restored);
+                           Emulated::TheVga().Mode, Emulated::KeystrokesQueued(), BarSteps, Rig::Writes().size(),
+                           restored);
     (void)!write(2, line, n);
 }
 
@@ -126,8 +126,7 @@ TEST_F(RunDeathTest, AVgaRunEndsWithExit0InTextModeWithTheKeyQueued) {
 }
 
 TEST_F(RunDeathTest, BarStepsIs20WhateverTheTimeOfDay) {
-    for (const Machine::TimeOfDay time :
-         {Machine::TimeOfDay{0, 0, 0, 0}, {23, 59, 59, 99}, {7, 3, 41, 60}}) {
+    for (const Machine::TimeOfDay time : {Machine::TimeOfDay{0, 0, 0, 0}, {23, 59, 59, 99}, {7, 3, 41, 60}}) {
         Emulated::Script script = Script();
         script.Time = time;
         script.KeyAtPoll = 1;
@@ -161,8 +160,7 @@ TEST_F(RunDeathTest, ACtrlBreakDuringTheRunEndsWith255AfterTheKey) {
         script.OnKeyFound = c.onKeyFound;
         script.OnColourEntry = c.onColourEntry;
         Rig::ResetMachine(script);
-        EXPECT_EXIT(RunMorventil(), ::testing::ExitedWithCode(255),
-                    "mode=3 keys=0 barsteps=20 writes=105 restored=1")
+        EXPECT_EXIT(RunMorventil(), ::testing::ExitedWithCode(255), "mode=3 keys=0 barsteps=20 writes=105 restored=1")
             << c.what;
         EXPECT_EQ(console.Contents(), "^C\n") << c.what;
     }

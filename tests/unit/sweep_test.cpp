@@ -37,7 +37,7 @@ TEST_F(Sweep, EachEntryGetsTheComponentOneStepOnAndTheOtherTwoAsTheyStand) {
         {true, true, 1, 2000, 2000, 2000, 0, 20},
         {false, false, 2, 2000, 2000, 2000, 1999, 1979, 20, 95, 75},
         {true, false, 3, 2000, 2000, 2000, 1999, 1979},
-        {false, false, 2, 5, 3, 7, 2, 1983, 20, 95, 75},       // through 0 to 2000
+        {false, false, 2, 5, 3, 7, 2, 1983, 20, 95, 75},         // through 0 to 2000
         {false, true, 1, 1995, 17, 2000, 1996, 15, 20, 95, 75},  // through 2000 to 0
         {true, true, 3, 0, 0, 0, 1, 21},
         // Upwards from 75 to 75 + BarSteps, downwards from the fixed 95 to
@@ -72,8 +72,7 @@ TEST_F(Sweep, EachEntryGetsTheComponentOneStepOnAndTheOtherTwoAsTheyStand) {
             EXPECT_LE(value, 2000);
             if (i > 0) {
                 const int16_t before = Component(writes[i - 1], c.channel);
-                const int16_t next = c.increase ? (before == 2000 ? 0 : before + 1)
-                                                : (before == 0 ? 2000 : before - 1);
+                const int16_t next = c.increase ? (before == 2000 ? 0 : before + 1) : (before == 0 ? 2000 : before - 1);
                 EXPECT_EQ(value, next);
             }
         }

@@ -62,6 +62,23 @@ stop_x() {
 }
 
 # The colour of one pixel of the root window, as "r,g,b".
+# start_wm: openbox on the display, its pid in WM_PID (ended with the work
+# folder). The window manager must have finished starting before the program
+# maps its window: openbox never manages a window mapped while it starts, and
+# SDL waits for that window to be mapped without end. Its --startup command
+# runs once it is ready.
+start_wm() {
+    HOME=$WORK openbox --config-file /etc/xdg/openbox/rc.xml --startup "touch $WORK/wm-ready" >"$WORK/openbox.log" 2>&1 &
+    WM_PID=$!
+    trap 'kill "$WM_PID" 2>/dev/null; cleanup' EXIT
+    local i
+    for ((i = 0; i < 100; i++)); do
+        [[ -e $WORK/wm-ready ]] && break
+        sleep 0.1
+    done
+    [[ -e $WORK/wm-ready ]] || fail "openbox did not start within 10 s: $(cat "$WORK/openbox.log")"
+}
+
 root_pixel() {
     import -window root -crop "1x1+$1+$2" -depth 8 txt:- 2>/dev/null |
         sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p'

@@ -8,18 +8,7 @@ source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo xdotool setsid openbox xprop xwininfo import
 start_x 1280x1024x24
 
-# The window manager must have finished starting before the program maps its
-# window: openbox never manages a window mapped while it starts, and SDL
-# waits for that window to be mapped without end. Its --startup command runs
-# once it is ready.
-HOME=$WORK openbox --config-file /etc/xdg/openbox/rc.xml --startup "touch $WORK/wm-ready" >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
-trap 'kill "$WM_PID" 2>/dev/null; cleanup' EXIT
-for ((i = 0; i < 100; i++)); do
-    [[ -e $WORK/wm-ready ]] && break
-    sleep 0.1
-done
-[[ -e $WORK/wm-ready ]] || fail "openbox did not start within 10 s: $(cat "$WORK/openbox.log")"
+start_wm
 
 window() { xdotool search --name Morventil | head -1; }
 # "full WIDTHxHEIGHT" or "window WIDTHxHEIGHT", from the X server.

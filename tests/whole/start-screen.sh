@@ -98,14 +98,7 @@ done
 
 # Under a window manager, as the menu entry starts it: the start screen has
 # the keys without a click, and the gentle run goes full screen.
-HOME=$WORK openbox --config-file /etc/xdg/openbox/rc.xml --startup "touch $WORK/wm-ready" >"$WORK/openbox.log" 2>&1 &
-WM_PID=$!
-trap 'kill "$WM_PID" 2>/dev/null; cleanup' EXIT
-for ((i = 0; i < 100; i++)); do
-    [[ -e $WORK/wm-ready ]] && break
-    sleep 0.1
-done
-[[ -e $WORK/wm-ready ]] || fail "openbox did not start within 10 s: $(cat "$WORK/openbox.log")"
+start_wm
 xdotool mousemove 0 0
 start_screen focused
 xdotool key Escape

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/scaler.h"
 #include "platform/desktop/presenter.h"
+#include "platform/emulated/scaler.h"
 
 namespace {
 
@@ -243,7 +243,7 @@ struct Expected {
 // How many pixels of the window are off by more than tolerance, and where
 // the first is.
 ::testing::AssertionResult Matches(const Shown& shown, int width, int height, int tolerance,
-                                    uint32_t (*expected)(const void*, int, int), const void* context) {
+                                   uint32_t (*expected)(const void*, int, int), const void* context) {
     if (shown.Width != width || shown.Height != height)
         return ::testing::AssertionFailure() << "the window is " << shown.Width << "x" << shown.Height;
     int wrong = 0, worst = 0, firstX = -1, firstY = -1;
