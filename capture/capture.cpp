@@ -47,6 +47,7 @@
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
+#include "platform/unix/default_action.h"
 
 namespace {
 
@@ -196,13 +197,7 @@ void OnEndingSignal(int signal) {
     if (Shown != nullptr) Shown->Clear();
     DiscardAll();
     if (signal == SIGINT || signal == SIGTERM) _exit(255);
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    _exit(128 + signal);
+    Host::EndByDefaultAction(signal);
 }
 
 void ShowProgress() {

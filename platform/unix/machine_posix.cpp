@@ -15,6 +15,7 @@
 #include "platform/emulated/emulated.h"
 #include "platform/machine.h"
 #include "platform/runtime.h"
+#include "platform/unix/default_action.h"
 
 extern "C" char __executable_start;  // where the linker put the program's first byte
 
@@ -74,18 +75,8 @@ bool StackOverflow(const siginfo_t* info) {
 // the default action, as it would had the handler not been there.
 bool Sent(const siginfo_t* info) { return info->si_code <= 0; }
 
-[[noreturn]] void DefaultAction(int signal) {
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    _exit(128 + signal);  // a signal whose default action is to go on: not one of ours
-}
-
 void OnSignal(int signal, siginfo_t* info, void* context) {
-    if ((signal == SIGFPE || signal == SIGSEGV) && Sent(info)) DefaultAction(signal);
+    if ((signal == SIGFPE || signal == SIGSEGV) && Sent(info)) Host::EndByDefaultAction(signal);
     switch (signal) {
         case SIGINT:
         case SIGTERM:
