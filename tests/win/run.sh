@@ -23,15 +23,12 @@ version=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../whole/common.sh" "$exe"
 need Xvfb xdpyinfo xdotool setsid import
-wine_sh=$here/../../tools/win/wine.sh
-"$wine_sh" --version >/dev/null 2>&1 || { [[ $? == 77 ]] && { echo "skipped: no wine64"; exit 77; }; }
+source "$here/common.sh"
 
 # start_program and the rest run PROGRAM: the .exe, under Wine.
 PROGRAM=$WORK/morventil
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine_sh" "$exe" >"$PROGRAM"
-chmod +x "$PROGRAM"
-printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine_sh" "$halts" >"$WORK/halts"
-chmod +x "$WORK/halts"
+wine_wrapper "$exe" "$PROGRAM"
+wine_wrapper "$halts" "$WORK/halts"
 
 finish() {
     cleanup

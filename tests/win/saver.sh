@@ -13,8 +13,7 @@ preview=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../whole/common.sh" "$scr"
 need Xvfb xdpyinfo xdotool setsid import
-wine_sh=$here/../../tools/win/wine.sh
-"$wine_sh" --version >/dev/null 2>&1 || { [[ $? == 77 ]] && { echo "skipped: no wine64"; exit 77; }; }
+source "$here/common.sh"
 finish() {
     cleanup
     [[ -n ${PREVIEW_PID:-} ]] && kill -KILL "$PREVIEW_PID" 2>/dev/null
@@ -22,9 +21,8 @@ finish() {
         /usr/lib/wine/wineserver -k 2>/dev/null || true
 }
 trap finish EXIT
-wrap() { printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine_sh" "$1" >"$2"; chmod +x "$2"; }
-wrap "$scr" "$WORK/scr"
-wrap "$preview" "$WORK/preview"
+wine_wrapper "$scr" "$WORK/scr"
+wine_wrapper "$preview" "$WORK/preview"
 
 start_x 1024x768x24
 xdotool mousemove 300 300
