@@ -33,4 +33,13 @@ struct Binding {
 void Bind(const Binding& binding);
 const Binding& Bound();
 
+// Graphics could not be started: "<Program>: <why>" on standard error, and
+// the run ends with 1.
+[[noreturn]] void CannotStart(const char* why);
+// Why, when the display's connection is lost before the window shows the run.
+constexpr char DisplayLost[] = "the display went away while graphics started";
+// The window the binding names (Screen::Foreign) is not there:
+// "<Program>: no window 0x<id>", and the run ends with 1.
+[[noreturn]] void NoSuchWindow();
+
 }  // namespace Host

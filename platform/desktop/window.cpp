@@ -205,11 +205,7 @@ bool Present() {
     const Host::DisplayFound found = Host::StartVideo();
     // A window named by its id that is not there is a mistake in the command
     // line, not a missing display: said as such.
-    if (found.WindowMissing) {
-        fprintf(stderr, "%s: no window 0x%llx\n", Host::Bound().Program,
-                static_cast<unsigned long long>(Host::Bound().Window));
-        HaltProgram(1);
-    }
+    if (found.WindowMissing) Host::NoSuchWindow();
     DisplayProbe = found.Present ? Probe::Present : Probe::Absent;
     Managed = found.WindowManager;
     XRoot = found.Root;
@@ -225,12 +221,21 @@ void Open() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     TheWindow = MakeWindow();
     // Graphics cannot start without the window: the run ends with 1, as any
-    // failure to start them does.
-    if (TheWindow == nullptr) HaltProgram(1);
-    // Black until the beam completes its first frame. A window that no way
-    // can draw on (the probe found its visual drawable, the server then
-    // refused every way) would stay black for ever: graphics did not start.
-    if (!ThePresenter.Attach(TheWindow)) HaltProgram(1);
+    // failure to start them does. A window it was given went between the
+    // display check and now.
+    if (TheWindow == nullptr) {
+        if (Host::Bound().Shows == Host::Screen::Foreign) Host::NoSuchWindow();
+        Host::CannotStart("cannot open a window");
+    }
+    // Black until the beam completes its first frame. A window destroyed
+    // from outside meanwhile ends the run as it would a moment later. One
+    // that no way can draw on (the probe found its visual drawable, the
+    // server then refused every way) would stay black for ever: graphics
+    // did not start.
+    if (!ThePresenter.Attach(TheWindow)) {
+        if (Host::WindowSystem::WindowGone(TheWindow)) EndFromOutside();
+        Host::CannotStart("no way of drawing on the window");
+    }
     ThePresenter.Present(nullptr);
     Host::ShowOn(TheWindow, &ThePresenter);
 }

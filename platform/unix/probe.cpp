@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <setjmp.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <unistd.h>
@@ -20,7 +21,6 @@
 #include <vector>
 
 #include "platform/desktop/host.h"
-#include "platform/runtime.h"
 #include "platform/unix/x11_image.h"
 
 namespace Host {
@@ -59,7 +59,7 @@ int LostWhileAsked(Display*) {
         for (;;) pause();
     }
     if (GiveUp != nullptr) siglongjmp(*GiveUp, 1);
-    HaltProgram(1);
+    CannotStart(DisplayLost);
 }
 
 XAnswer AskX(unsigned long window) {
@@ -173,6 +173,10 @@ DisplayFound StartVideo() {
     DisplayFound found;
     // The run's own handlers stay in charge of SIGINT and SIGTERM.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A display that closes the connection makes the next write to it fail
+    // (EPIPE), which Xlib reports as the connection lost; the signal that
+    // comes with it would end the process without a word.
+    signal(SIGPIPE, SIG_IGN);
     if (SDL_Init(0) != 0) return found;
     XSetIOErrorHandler(LostWhileAsked);
     const Binding& binding = Bound();

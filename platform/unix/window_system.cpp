@@ -43,7 +43,10 @@ Display* Waited = nullptr;  // the X display whose connection the waits watch
 // client. Once the window shows the run (its display is waited on), the run
 // ends as when the window is closed; before, graphics did not start (1).
 // Xlib's own handler would print and end the process with 1.
-int XConnectionLost(Display*) { HaltProgram(Waited != nullptr ? Host::Bound().EndedFromOutside : 1); }
+int XConnectionLost(Display*) {
+    if (Waited == nullptr) Host::CannotStart(Host::DisplayLost);
+    HaltProgram(Host::Bound().EndedFromOutside);
+}
 
 }  // namespace
 
@@ -114,9 +117,11 @@ Route Cheapest(SDL_Window* window, int width, int height) {
     // sides together a fifth of what the server's converting does (Xvfb,
     // measure/measure.sh --routes). One of 30 has its rows converted by
     // the picture route.
+    // A window destroyed from outside has no attributes: any route will do,
+    // none opens on it.
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(x, id, &attributes) && (attributes.depth == 15 || attributes.depth == 16))
-        return Route::Surface;
+    if (!XGetWindowAttributes(x, id, &attributes)) return Route::Picture;
+    if (attributes.depth == 15 || attributes.depth == 16) return Route::Surface;
     // A colormap's: the picture route alone puts cells.
     if (X11::Colormapped(attributes.visual, attributes.depth)) return Route::Picture;
     const Emulated::PictureRect picture = Emulated::FitPicture(std::max(width, 1), std::max(height, 1));

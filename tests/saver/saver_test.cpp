@@ -354,6 +354,36 @@ TEST_F(Saver, ABadCommandLineOrAMissingWindowGetsOneLine) {
     }
 }
 
+// The window it is given destroyed while it starts, at moments spread over
+// the start-up: it ends by itself, never by a signal, with 0 as when the
+// window goes later, or with 1 and the line that the window is not there.
+TEST_F(Saver, AWindowDestroyedWhileItStartsEndsItWith0OrWithTheNoWindowLine) {
+    for (int delayMs = 0; delayMs < 60; ++delayMs) {
+        SCOPED_TRACE("destroyed " + std::to_string(delayMs) + " ms after the start");
+        const ::Window w = MakeWindow(320, 240);
+        const std::string id = "0x" + ToHex(w);
+        Start({"-window-id", id});
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        XDestroyWindow(X, w);
+        XSync(X, False);
+        int status = 0;
+        pid_t done = 0;
+        for (auto end = Clock::now() + std::chrono::seconds(10);
+             (done = waitpid(Pid, &status, WNOHANG)) == 0 && Clock::now() < end;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_EQ(done, Pid) << "still running 10 s after its window went";
+        Pid = 0;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by " << strsignal(WTERMSIG(status));
+        if (WEXITSTATUS(status) == 0) {
+            EXPECT_EQ(Written(true), "");
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 1);
+            EXPECT_EQ(Written(true), "morventil-saver: no window " + id + "\n");
+        }
+        EXPECT_EQ(Written(), "");
+    }
+}
+
 // The gentle view's colours drift from one look to the next, where the full
 // effect's jump; of -gentle and -no-gentle the last counts.
 TEST_F(Saver, GentleShowsColoursThatDriftAndTheLastOfGentleOrNoGentleCounts) {

@@ -102,26 +102,26 @@ start_program() {
 }
 
 # Waits until the window of the program started as PROGRAM_PID shows the
-# picture, as start_program does.
+# picture, as start_program does: the outermost bar, at the left edge of the
+# 4:3 picture in the window half way down, is no longer black.
 wait_picture() {
-    local i size width height left
-    size=$(xdpyinfo 2>/dev/null | sed -n 's/.*dimensions: *\([0-9]*x[0-9]*\).*/\1/p')
-    width=${size%x*}
-    height=${size#*x}
-    [[ -n $width && -n $height ]] || { width=1280; height=1024; }
-    left=0
-    ((width * 3 > height * 4)) && left=$(((width - height * 4 / 3) / 2))
-    local colour= id=
+    local i x y width height left colour= id= geometry=
     for ((i = 0; i < 100; i++)); do
         if id=$(xdotool search --onlyvisible --name Morventil 2>/dev/null | head -1) && [[ -n $id ]]; then
-            colour=$(root_pixel "$((left + 2))" "$((height / 2))")
-            [[ -n $colour && $colour != 0,0,0 ]] && return 0
+            geometry=$(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
+            read -r x y width height <<<"$geometry"
+            if [[ -n $height ]]; then
+                left=0
+                ((width * 3 > height * 4)) && left=$(((width - height * 4 / 3) / 2))
+                colour=$(root_pixel "$((x + left + 2))" "$((y + height / 2))")
+                [[ -n $colour && $colour != 0,0,0 ]] && return 0
+            fi
         fi
         kill -0 "$PROGRAM_PID" 2>/dev/null || { wait "$PROGRAM_PID"; fail "the program ended (status $?) before its picture showed: $(cat "$WORK/stderr")"; }
         sleep 0.1
     done
     local where="no window of its shown"
-    [[ -n $id ]] && where="its window $id: $(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'), the pixel at $((left + 2)),$((height / 2)) ${colour:-unread}"
+    [[ -n $id ]] && where="its window $id: ${width:-?}x${height:-?}+${x:-?}+${y:-?}, the pixel at the picture's left edge ${colour:-unread}"
     fail "the picture did not appear within 10 s ($where; DISPLAY $DISPLAY): $(cat "$WORK/stderr" 2>/dev/null)"
 }
 

@@ -3,9 +3,10 @@
 # 60 ms (asking the server, SDL's connection, the window, the first frame):
 # the run ends as when the display goes away at any other time, and Xlib
 # says nothing. Before the display is found that is no display: the message
-# line and exit 1; while graphics start, exit 1; once there is a window, the
-# status of the display going away (AFTER_WINDOW: 255 for the program, 0 for
-# the screensaver) with nothing printed.
+# line and exit 1; while graphics start, one line saying the display went
+# away and exit 1; once there is a window, the status of the display going
+# away (AFTER_WINDOW: 255 for the program, 0 for the screensaver) with
+# nothing printed.
 #   display-dies.sh PROGRAM AFTER_WINDOW [ARGUMENTS...]
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo setsid timeout
@@ -30,7 +31,7 @@ for ((run = 0; run < runs; run++)); do
     said=$(cat "$WORK/stderr")
     [[ -s $WORK/stdout ]] && fail "killed after $delay_ms ms: wrote to standard output: $(cat "$WORK/stdout")"
     case "$STATUS|$said" in
-        "1|$expected" | "1|" | "$after_window|") ;;
+        "1|$expected" | "1|$(basename "$PROGRAM"): the display went away while graphics started" | "$after_window|") ;;
         *) fail "killed after $delay_ms ms: exit status $STATUS, and on the console: '$said'" ;;
     esac
     seen["$STATUS${said:+ with the message}"]=1
