@@ -24,7 +24,6 @@
 // line gets one line on standard error and exit 2; a window id that names no
 // window, "morventil-saver: no window ID" and exit 1; no display, the
 // program's message line and exit 1.
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -43,18 +42,30 @@ const char Usage[] =
     "usage: morventil-saver [-root | -window | -window-id ID] [-display DISPLAY] [-gentle | -no-gentle]";
 const char Version[] = "morventil-saver " MORVENTIL_VERSION;
 
-// An X window's id as xscreensaver writes it: hex with 0x, or decimal. An
-// id is 32 bits on the wire: a larger number would be cut to another
-// window's.
+// An X window's id as xscreensaver writes it: hex with 0x, or decimal,
+// digits alone to the end (no sign, no blanks). An id is 32 bits on the
+// wire: a larger number would be cut to another window's.
 bool ParseWindowId(const char* text, unsigned long* id) {
-    if (text == nullptr || *text == 0) return false;
+    if (text == nullptr) return false;
     const bool hex = text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     const char* digits = hex ? text + 2 : text;
-    if (*digits == 0 || *digits == '-' || *digits == '+' || *digits == ' ') return false;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = strtoull(digits, &end, hex ? 16 : 10);
-    if (*end != 0 || errno == ERANGE || value == 0 || value > 0xFFFFFFFFull) return false;
+    if (*digits == 0) return false;
+    unsigned long long value = 0;
+    for (const char* p = digits; *p != 0; ++p) {
+        int digit = 0;
+        if (*p >= '0' && *p <= '9') {
+            digit = *p - '0';
+        } else if (hex && *p >= 'a' && *p <= 'f') {
+            digit = *p - 'a' + 10;
+        } else if (hex && *p >= 'A' && *p <= 'F') {
+            digit = *p - 'A' + 10;
+        } else {
+            return false;
+        }
+        value = value * (hex ? 16 : 10) + static_cast<unsigned>(digit);
+        if (value > 0xFFFFFFFFull) return false;
+    }
+    if (value == 0) return false;
     *id = static_cast<unsigned long>(value);
     return true;
 }

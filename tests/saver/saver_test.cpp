@@ -332,11 +332,20 @@ TEST_F(Saver, ABadCommandLineOrAMissingWindowGetsOneLine) {
         {{"-window-id", "0x"}, 2, "morventil-saver: bad window id '0x'"},
         {{"-window-id", "0x100200006"}, 2, "morventil-saver: bad window id '0x100200006'"},
         {{"-window-id", "99999999999999999999"}, 2, "morventil-saver: bad window id '99999999999999999999'"},
+        // Digits alone, the whole string: no blank, sign or second prefix.
+        {{"-window-id", "\t5"}, 2, "morventil-saver: bad window id '\t5'"},
+        {{"-window-id", " 5"}, 2, "morventil-saver: bad window id ' 5'"},
+        {{"-window-id", "5 "}, 2, "morventil-saver: bad window id '5 '"},
+        {{"-window-id", "+5"}, 2, "morventil-saver: bad window id '+5'"},
+        {{"-window-id", "0x0x200001"}, 2, "morventil-saver: bad window id '0x0x200001'"},
+        {{"-window-id", "0x-5"}, 2, "morventil-saver: bad window id '0x-5'"},
+        {{"-window-id", "12ab"}, 2, "morventil-saver: bad window id '12ab'"},
         {{"-display"}, 2, "morventil-saver: -display needs a value"},
         {{"-visual"}, 2, "morventil-saver: -visual needs a value"},
         {{"-fast"}, 2, "morventil-saver: unknown option '-fast'"},
         {{"-window-id", "0x7777777"}, 1, "morventil-saver: no window 0x7777777\n"},
         {{"-window-id", "4294967295"}, 1, "morventil-saver: no window 0xffffffff\n"},
+        {{"-window-id", "0X777777A"}, 1, "morventil-saver: no window 0x777777a\n"},
         {{"--version"}, 0, "morventil-saver " MORVENTIL_VERSION "\n"},
     };
     for (const Case& c : cases) {
