@@ -5,9 +5,12 @@
 
 #include <algorithm>
 
+#include "platform/desktop/host.h"
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/window_system.h"
 #include "platform/emulated/target.h"
+#include "platform/machine.h"
+#include "platform/runtime.h"
 
 namespace Host {
 
@@ -17,6 +20,9 @@ namespace {
 const uint8_t Font8x16[256][16] = {
 #include "font8x16.inc"
 };
+
+// How often the wait for a key asks whether the window is still there.
+constexpr int WindowCheckMs = 250;
 
 constexpr int Columns = 80, Rows = 25;
 constexpr int CellWidth = 9, CellHeight = 16;
@@ -154,6 +160,8 @@ bool Choose(const SDL_Keysym& key, StartChoice* choice) {
 
 StartChoice ShowStartScreen() {
     if (!Emulated::Target::Present()) return StartChoice::NoDisplay;
+    // Ctrl-C and SIGTERM end it as they end the run, with 255.
+    Machine::TakeOverHandlers();
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
         desktop.w = 1280;
@@ -175,16 +183,19 @@ StartChoice ShowStartScreen() {
     Show(window);
     StartChoice choice = StartChoice::Leave;
     for (bool chosen = false; !chosen;) {
+        // The window destroyed from outside sends no event of its own: the
+        // drawing on it fails (a window event draws it again), and the wait
+        // wakes now and then to ask. It ends the program as it ends the run.
         SDL_Event event;
-        if (!SDL_WaitEvent(&event)) {
-            choice = StartChoice::Failed;
-            break;
-        }
+        const bool taken = SDL_WaitEventTimeout(&event, WindowCheckMs) != 0;
+        if (WindowSystem::WindowGone(window)) HaltProgram(Bound().EndedFromOutside);
+        if (!taken) continue;
         if (event.type == SDL_QUIT) chosen = true;  // the window closed: Leave
         if (event.type == SDL_KEYDOWN && !event.key.repeat) chosen = Choose(event.key.keysym, &choice);
         if (event.type == SDL_WINDOWEVENT) Show(window);
     }
     SDL_DestroyWindow(window);
+    Machine::RestoreHandlers();
     // The key that chose is the start screen's, not a keystroke of the run.
     SDL_PumpEvents();
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

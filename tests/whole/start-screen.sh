@@ -14,13 +14,13 @@ else
     start_x "$screen"
 fi
 
-# Starts the program with the start screen and waits for it to show; with
-# "focused", the pointer is not moved onto it (a window manager gives it the
-# keys).
+# Starts the program with the start screen and waits for it to show (its
+# window's id in id); with "focused", the pointer is not moved onto it (a
+# window manager gives it the keys).
 start_screen() {
     setsid "$PROGRAM" --start-screen >"$WORK/stdout" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
-    local i id
+    local i
     for ((i = 0; i < 100; i++)); do
         id=$(xdotool search --onlyvisible --name '^Morventil \(start screen\)$' 2>/dev/null | head -1)
         [[ -n $id ]] && break
@@ -59,6 +59,24 @@ wait "$watcher" 2>/dev/null
 [[ $STATUS == 0 ]] || fail "Esc: exit status $STATUS, expected 0"
 [[ -s $WORK/seen ]] && fail "Esc: the picture's window appeared"
 [[ -s $WORK/stdout || -s $WORK/stderr ]] && fail "Esc: wrote '$(cat "$WORK/stdout" "$WORK/stderr")'"
+
+# Ended from outside, the start screen ends as the run does: 255, nothing
+# printed, nothing of the picture started.
+# what ends it | the command
+cases=(
+    "its window destroyed|xdotool windowclose \$id"
+    "SIGTERM|kill -s TERM \$PROGRAM_PID"
+    "SIGINT|kill -s INT \$PROGRAM_PID"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r what command <<<"$row"
+    start_screen
+    eval "$command"
+    wait_program
+    [[ $STATUS == 255 ]] || fail "$what: exit status $STATUS, expected 255"
+    [[ -s $WORK/stdout || -s $WORK/stderr ]] && fail "$what: wrote '$(cat "$WORK/stdout" "$WORK/stderr")'"
+done
+
 # The choices that start the run are the same at every depth (the picture at
 # 8 bits is whole.picture-depth8's).
 if [[ -e $WORK/Xvfb_screen0 ]]; then
