@@ -35,6 +35,8 @@ Presenter ThePresenter;
 bool FullScreenNow = false;
 bool WindowPlaced = false;  // the window has had its start size
 SDL_Rect Windowed{};        // where the window was before it went full screen
+// A window may be made no smaller than the start size on the smallest screen.
+constexpr SDL_Rect WindowedMinimum{0, 0, 320, 240};
 
 [[noreturn]] void EndFromOutside() { HaltProgram(Host::Bound().EndedFromOutside); }
 
@@ -84,7 +86,8 @@ SDL_Window* MakeWindow() {
     WindowPlaced = !FullScreenNow;
     SDL_Window* window = SDL_CreateWindow("Morventil", place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) return nullptr;
-    SDL_SetWindowMinimumSize(window, 320, 240);
+    // Full screen is the screen's size, however small.
+    if (!FullScreenNow) SDL_SetWindowMinimumSize(window, WindowedMinimum.w, WindowedMinimum.h);
     Host::ShowWindowIcon(window);
     if (FullScreenNow) SDL_ShowCursor(SDL_DISABLE);
     return window;
@@ -103,6 +106,7 @@ void SwitchFullScreen() {
         } else {
             SDL_SetWindowBordered(TheWindow, SDL_TRUE);
         }
+        SDL_SetWindowMinimumSize(TheWindow, WindowedMinimum.w, WindowedMinimum.h);
         SDL_SetWindowSize(TheWindow, place.w, place.h);
         SDL_SetWindowPosition(TheWindow, place.x, place.y);
         SDL_ShowCursor(SDL_ENABLE);
@@ -110,6 +114,7 @@ void SwitchFullScreen() {
     } else {
         SDL_GetWindowPosition(TheWindow, &Windowed.x, &Windowed.y);
         SDL_GetWindowSize(TheWindow, &Windowed.w, &Windowed.h);
+        SDL_SetWindowMinimumSize(TheWindow, 1, 1);
         if (Managed) {
             SDL_SetWindowFullscreen(TheWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
