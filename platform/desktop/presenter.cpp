@@ -56,19 +56,28 @@ bool Presenter::Open(Route route) {
     // stand in for each other (each converts for windows the other cannot
     // draw), then SDL's surface, and last its renderer.
     const Route wanted = route;
+    // Asked for by name, or as the last way left, even a software
+    // rasteriser will do.
+    bool softwareToo = !Chosen;
     for (size_t next = 0;;) {
         switch (route) {
             case Route::Server: Way = Routes::Server(Window); break;
             case Route::Picture: Way = Routes::Picture(Window); break;
             case Route::Surface: Way = Routes::Surface(Window); break;
-            // Asked for by name, or as the last way left, even a software
-            // rasteriser will do.
-            case Route::Renderer: Way = Routes::Renderer(Window, !Chosen || route != wanted); break;
+            case Route::Renderer: Way = Routes::Renderer(Window, softwareToo || route != wanted); break;
             default: break;
         }
         if (Way != nullptr) break;
         while (next < std::size(AllRoutes) && AllRoutes[next] == wanted) ++next;
-        if (next == std::size(AllRoutes)) break;
+        if (next == std::size(AllRoutes)) {
+            // The renderer was the cheapest, on a graphics card there is
+            // not (Wayland without one, whose windows have no surface of
+            // their own to draw on): on the processor it is the way left.
+            if (wanted != Route::Renderer || softwareToo) break;
+            softwareToo = true;
+            route = Route::Renderer;
+            continue;
+        }
         route = AllRoutes[next++];
     }
     if (Way == nullptr) return false;
