@@ -15,7 +15,7 @@ testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          desktop-file-utils appstream groff-base lintian openbox
          xscreensaver procps clang-format-14
          emscripten node-acorn chromium python3-websocket
-         libgl1-mesa-dri git weston
+         libgl1-mesa-dri git weston fluxbox
          g++-mingw-w64-x86-64 wine64)
 
 packages=("${program[@]}")

@@ -38,6 +38,30 @@ SDL_Rect Windowed{};        // where the window was before it went full screen
 // A window may be made no smaller than the start size on the smallest screen.
 constexpr SDL_Rect WindowedMinimum{0, 0, 320, 240};
 
+// Back from full screen, the window goes where it was left once the window
+// manager has framed it again: SDL places a window by its frame, whose size
+// it learns from the window manager only then. Placed at once, a window
+// manager that frames full screen with nothing would have it lower and to
+// the right by its frame at each round trip. One that reports no frame is
+// waited for no longer than this.
+constexpr uint64_t FrameWaitMs = 500;
+struct Return {
+    bool Due = false;
+    SDL_Point At{};
+    uint64_t UntilMs = 0;
+};
+Return Back;
+
+void PlaceWhenFramed() {
+    if (!Back.Due) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    const bool framed = SDL_GetWindowBordersSize(TheWindow, &top, &left, &bottom, &right) == 0 &&
+                        (top | left | bottom | right) != 0;
+    if (!framed && SDL_GetTicks64() < Back.UntilMs) return;
+    SDL_SetWindowPosition(TheWindow, Back.At.x, Back.At.y);
+    Back.Due = false;
+}
+
 [[noreturn]] void EndFromOutside() { HaltProgram(Host::Bound().EndedFromOutside); }
 
 // --- The window --------------------------------------------------------
@@ -108,12 +132,14 @@ void SwitchFullScreen() {
         }
         SDL_SetWindowMinimumSize(TheWindow, WindowedMinimum.w, WindowedMinimum.h);
         SDL_SetWindowSize(TheWindow, place.w, place.h);
-        SDL_SetWindowPosition(TheWindow, place.x, place.y);
+        Back = {true, {place.x, place.y}, Managed ? SDL_GetTicks64() + FrameWaitMs : 0};
+        PlaceWhenFramed();
         SDL_ShowCursor(SDL_ENABLE);
         WindowPlaced = true;
     } else {
         SDL_GetWindowPosition(TheWindow, &Windowed.x, &Windowed.y);
         SDL_GetWindowSize(TheWindow, &Windowed.w, &Windowed.h);
+        Back.Due = false;
         SDL_SetWindowMinimumSize(TheWindow, 1, 1);
         if (Managed) {
             SDL_SetWindowFullscreen(TheWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -199,6 +225,7 @@ void Take(const SDL_Event& event) {
 void PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Take(event);
+    PlaceWhenFramed();
     // A request that failed because the window was destroyed from outside.
     if (Host::WindowSystem::WindowGone(TheWindow)) EndFromOutside();
 }
