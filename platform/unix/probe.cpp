@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <setjmp.h>
 #include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <unistd.h>
@@ -41,6 +42,7 @@ struct XAnswer {
     bool Drawable = false;       // the window to be drawn on has a visual the presenter can draw
     VisualID Colormapped = 0;    // the screen's default visual, where it is a colormap's
     ::Window Root = 0;
+    int Screen = 0;  // the screen DISPLAY names (":0.1" is screen 1)
 };
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
@@ -68,6 +70,7 @@ XAnswer AskX(unsigned long window) {
     if (x == nullptr) return answer;
     answer.Answers = true;
     answer.Root = DefaultRootWindow(x);
+    answer.Screen = DefaultScreen(x);
     answer.WindowManager = X11::WindowManagerAnnounced(x, answer.Root);
     // A window of its own has the screen's default visual, as the root has.
     XErrorHandler previous = XSetErrorHandler(IgnoreXError);
@@ -205,6 +208,14 @@ DisplayFound StartVideo() {
             }
             found.WindowManager = answer.WindowManager;
             found.Root = answer.Root;
+            // SDL 2 makes its windows on the X display's first screen
+            // whatever screen DISPLAY names (it tells its screens apart by
+            // position alone, and every screen starts at 0,0). A window
+            // given, or the root, is on the screen named.
+            const bool ownWindow = binding.Shows == Screen::FullScreen || binding.Shows == Screen::OwnWindow;
+            if (ownWindow && answer.Screen != 0)
+                fprintf(stderr, "%s: the window opens on screen 0 of the X display, not on screen %d (SDL's limit)\n",
+                        binding.Program, answer.Screen);
             // SDL would make its windows of a depth's TrueColor visual
             // where the server has one beside the colormap's (Xvfb's 8 bits
             // have 3 bits of red and green and 2 of blue): the colormap's
