@@ -38,9 +38,10 @@ for key in alt+Return F11; do
     still_running || fail "$key ended the run"
     extents=$(xprop -id "$id" _NET_FRAME_EXTENTS)
     [[ $extents =~ =\ *[0-9]+,\ *[0-9]+,\ *([1-9][0-9]*), ]] || fail "after $key the window has no title bar: $extents"
-    # The picture in the window: the outermost bar at its left edge half way down.
-    read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
+    # The picture in the window: the outermost bar at its left edge half way
+    # down, wherever the window manager has the window by then.
     for ((i = 0; i < 50; i++)); do
+        read -r x y < <(xwininfo -id "$id" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
         colour=$(root_pixel "$((x + 2))" "$((y + 360))")
         [[ -n $colour && $colour != 0,0,0 ]] && break
         sleep 0.1
