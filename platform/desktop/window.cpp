@@ -42,24 +42,36 @@ constexpr SDL_Rect WindowedMinimum{0, 0, 320, 240};
 // manager has framed it again: SDL places a window by its frame, whose size
 // it learns from the window manager only then. Placed at once, a window
 // manager that frames full screen with nothing would have it lower and to
-// the right by its frame at each round trip. One that reports no frame is
-// waited for no longer than this.
+// the right by its frame at each round trip. A frame reported again in
+// this time (its parts one after the other) places the window again; one
+// that reports no frame is waited for no longer.
 constexpr uint64_t FrameWaitMs = 500;
+struct Frame {
+    int Top = 0, Left = 0, Bottom = 0, Right = 0;
+    bool operator==(const Frame&) const = default;
+};
 struct Return {
     bool Due = false;
     SDL_Point At{};
     uint64_t UntilMs = 0;
+    bool Placed = false;
+    Frame PlacedBy;  // the frame SDL knew when it placed the window
 };
 Return Back;
 
 void PlaceWhenFramed() {
     if (!Back.Due) return;
-    int top = 0, left = 0, bottom = 0, right = 0;
-    const bool framed = SDL_GetWindowBordersSize(TheWindow, &top, &left, &bottom, &right) == 0 &&
-                        (top | left | bottom | right) != 0;
-    if (!framed && SDL_GetTicks64() < Back.UntilMs) return;
+    Frame frame;
+    if (SDL_GetWindowBordersSize(TheWindow, &frame.Top, &frame.Left, &frame.Bottom, &frame.Right) != 0) frame = {};
+    const bool waiting = SDL_GetTicks64() < Back.UntilMs;
+    if (Back.Placed ? frame == Back.PlacedBy : frame == Frame{} && waiting) {
+        if (!waiting) Back.Due = false;
+        return;
+    }
     SDL_SetWindowPosition(TheWindow, Back.At.x, Back.At.y);
-    Back.Due = false;
+    Back.Placed = true;
+    Back.PlacedBy = frame;
+    if (!waiting) Back.Due = false;
 }
 
 [[noreturn]] void EndFromOutside() { HaltProgram(Host::Bound().EndedFromOutside); }
@@ -132,7 +144,7 @@ void SwitchFullScreen() {
         }
         SDL_SetWindowMinimumSize(TheWindow, WindowedMinimum.w, WindowedMinimum.h);
         SDL_SetWindowSize(TheWindow, place.w, place.h);
-        Back = {true, {place.x, place.y}, Managed ? SDL_GetTicks64() + FrameWaitMs : 0};
+        Back = {true, {place.x, place.y}, Managed ? SDL_GetTicks64() + FrameWaitMs : 0, false, {}};
         PlaceWhenFramed();
         SDL_ShowCursor(SDL_ENABLE);
         WindowPlaced = true;

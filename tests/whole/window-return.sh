@@ -99,11 +99,12 @@ for wm in openbox fluxbox xfwm4; do
         press F11
         await "$id" "$left" "round trip $trip, back in a window"
     done
-    kill "$WM_PID" 2>/dev/null
-    wait "$WM_PID" 2>/dev/null
     kill -KILL "$PROGRAM_PID"
     wait "$PROGRAM_PID" 2>/dev/null
     PROGRAM_PID=
+    # fluxbox may take its time over a request to end.
+    kill -KILL "$WM_PID" 2>/dev/null
+    wait "$WM_PID" 2>/dev/null
     stop_x
     tried+=("$wm")
 done
