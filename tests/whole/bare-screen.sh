@@ -6,10 +6,6 @@
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo xdotool setsid xwininfo import
 
-# "WIDTHxHEIGHT+X+Y" of the window, from the X server.
-geometry() {
-    xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
-}
 # Waits (at most 5 s) for the window's geometry to be the one given.
 await() {
     local i now

@@ -101,15 +101,19 @@ start_program() {
     wait_picture
 }
 
+# "WIDTHxHEIGHT+X+Y" of the window's inside on the screen, from the X server.
+geometry() {
+    xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { if (h != "") print w "x" h "+" x "+" y }'
+}
+
 # Waits until the window of the program started as PROGRAM_PID shows the
 # picture, as start_program does: the outermost bar, at the left edge of the
 # 4:3 picture in the window half way down, is no longer black.
 wait_picture() {
-    local i x y width height left colour= id= geometry=
+    local i x y width height left colour= id=
     for ((i = 0; i < 100; i++)); do
         if id=$(xdotool search --onlyvisible --name Morventil 2>/dev/null | head -1) && [[ -n $id ]]; then
-            geometry=$(xwininfo -id "$id" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print x, y, w, h }')
-            read -r x y width height <<<"$geometry"
+            IFS='x+' read -r width height x y <<<"$(geometry "$id")"
             if [[ -n $height ]]; then
                 left=0
                 ((width * 3 > height * 4)) && left=$(((width - height * 4 / 3) / 2))

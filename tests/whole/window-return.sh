@@ -13,7 +13,7 @@ window() { xdotool search --name Morventil | head -1; }
 # it is full screen.
 place() {
     xprop -id "$1" _NET_WM_STATE 2>/dev/null | grep -q _NET_WM_STATE_FULLSCREEN && { echo full; return; }
-    xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h "+" x "+" y }'
+    geometry "$1"
 }
 # Waits (at most 5 s) for the window's place to be the one given, or with
 # "other" for it to be any other.
