@@ -52,7 +52,7 @@ start_cut count
 DISPLAY=:$FAKE setsid "$PROGRAM" "$@" >"$WORK/stdout" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
 wait_picture
-kill -KILL "$PROGRAM_PID"
+kill -TERM "$PROGRAM_PID"
 wait "$PROGRAM_PID" 2>/dev/null
 PROGRAM_PID=
 stop_cut
@@ -68,6 +68,11 @@ for cut in 0 1 2 3 $(for ((i = 1; i <= 12; i++)); do echo $((whole * i / 12)); d
     stop_cut
     said=$(cat "$WORK/stderr")
     [[ -s $WORK/stdout ]] && fail "cut after $cut of $whole: wrote to standard output: $(cat "$WORK/stdout")"
+    # A display that takes the connection and closes it is no display.
+    if ((cut == 0)); then
+        [[ "$STATUS|$said" == "1|VGA Monitor and Graphics Card Required" ]] ||
+            fail "each connection closed at once: exit status $STATUS, and on the console: '$said'"
+    fi
     case "$STATUS|$said" in
         "1|VGA Monitor and Graphics Card Required" | "1|$name: the display went away while graphics started" | \
             "$after_window|") ;;
