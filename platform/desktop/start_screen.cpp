@@ -179,6 +179,8 @@ StartChoice ShowStartScreen() {
     ShowWindowIcon(window);
     // The keys are its choice: it asks for the focus.
     SDL_RaiseWindow(window);
+    // Its display going away ends the program as it ends the run.
+    WindowSystem::WaitOn(window);
     Compose();
     Show(window);
     StartChoice choice = StartChoice::Leave;
@@ -194,6 +196,7 @@ StartChoice ShowStartScreen() {
         if (event.type == SDL_KEYDOWN && !event.key.repeat) chosen = Choose(event.key.keysym, &choice);
         if (event.type == SDL_WINDOWEVENT) Show(window);
     }
+    WindowSystem::WaitOn(nullptr);
     SDL_DestroyWindow(window);
     Machine::RestoreHandlers();
     // The key that chose is the start screen's, not a keystroke of the run.

@@ -41,7 +41,8 @@ Presenter::Route Cheapest(SDL_Window* window, int width, int height);
 // processor rather than on a graphics card.
 bool DrawsInSoftware(SDL_Renderer* renderer);
 
-// The window whose display the waits watch (null: none).
+// The window whose display the waits watch (null: none); while there is
+// one, the display going away ends the program as closing it would.
 void WaitOn(SDL_Window* window);
 // Waits up to ns for the display to send anything, or for SDL's own events.
 void WaitForDisplay(uint64_t ns);

@@ -40,8 +40,9 @@ int NoteXError(Display*, XErrorEvent*) {
 Display* Waited = nullptr;  // the X display whose connection the waits watch
 
 // The connection to the X server is gone: the server ended, or killed this
-// client. Once the window shows the run (its display is waited on), the run
-// ends as when the window is closed; before, graphics did not start (1).
+// client. Once a window shows the run or the start screen (its display is
+// waited on), the program ends as when the window is closed; before,
+// graphics did not start (1, with a line saying so).
 // Xlib's own handler would print and end the process with 1.
 int XConnectionLost(Display*) {
     if (Waited == nullptr) Host::CannotStart(Host::DisplayLost);

@@ -67,6 +67,7 @@ cases=(
     "its window destroyed|xdotool windowclose \$id"
     "SIGTERM|kill -s TERM \$PROGRAM_PID"
     "SIGINT|kill -s INT \$PROGRAM_PID"
+    "the X server ending this client|xdotool windowkill \$id"
 )
 for row in "${cases[@]}"; do
     IFS='|' read -r what command <<<"$row"
