@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Debian's archive as the machine's own apt sources name it, for the scripts
 # that fetch from it (tools/glyph-tables.sh, tools/win/sdl2.sh,
 # tools/fresh-debian.sh). Sourced, not run.
