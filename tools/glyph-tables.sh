@@ -19,8 +19,11 @@
 # The source comes by apt-get through a sources file of its own, on the
 # machine's own Debian mirror (tools/lib/debian-source.sh); its .dsc must
 # have the checksum below, and dpkg-source checks the rest as it unpacks.
-# vgafonts.c is kept in a cache folder outside the tree, so later runs need
-# no network. Needs apt-get and dpkg-source (dpkg-dev); no emulator.
+# Both runs also make sure the fonts are still public domain by the source's
+# own words: vgafonts.c says so, and the package's debian/copyright lists it
+# among the files placed under Public Domain. Those two files are kept in a
+# cache folder outside the tree, so later runs need no network. Needs apt-get
+# and dpkg-source (dpkg-dev); no emulator.
 set -euo pipefail
 
 package=seabios
@@ -29,7 +32,9 @@ suite=bookworm
 dsc_sha256=32bcfddb7c78fab3d983ab3c557398a4013a11e55dcd8a9c3de273e74a56b9c3
 root=$(cd "$(dirname "$0")/.." && pwd)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/morventil
-source_file=$cache/$package-$version/vgafonts.c
+kept=$cache/$package-$version
+source_file=$kept/vgafonts.c
+copyright_file=$kept/copyright
 source "$root/tools/lib/debian-source.sh"
 
 check=false
@@ -49,7 +54,7 @@ unreachable() {
     exit 1
 }
 
-if [[ ! -f $source_file ]]; then
+if [[ ! -f $source_file || ! -f $copyright_file ]]; then
     mkdir -p "$cache"
     work=$(mktemp -d "$cache/$package-fetch.XXXXXX")
     trap 'rm -rf "$work"' EXIT
@@ -58,10 +63,23 @@ if [[ ! -f $source_file ]]; then
     debian_source_fetch "$package" "$version" "$suite" "$dsc_sha256" "$work" || status=$?
     ((status == 2)) && unreachable "cannot fetch Debian's $package $version source package"
     ((status == 0)) || exit 1
-    mkdir -p "${source_file%/*}"
+    mkdir -p "$kept"
     cp "$work/src/vgasrc/vgafonts.c" "$work/vgafonts.c"
-    mv "$work/vgafonts.c" "$source_file"  # whole, or not at all
+    cp "$work/src/debian/copyright" "$work/copyright"
+    mv "$work/copyright" "$copyright_file"  # each whole, or not at all
+    mv "$work/vgafonts.c" "$source_file"
 fi
+
+# The fonts' licence, as the source states it.
+grep -q 'The individual fonts are public domain' "$source_file" || {
+    echo "glyph-tables.sh: $source_file no longer says the fonts are public domain" >&2
+    exit 1
+}
+awk '/placed under Public Domain/ { pd = 1; next } /^--/ { pd = 0 } pd && $1 == "vgasrc/vgafonts.c" { found = 1 }
+     END { exit !found }' "$copyright_file" || {
+    echo "glyph-tables.sh: Debian's copyright file for $package does not list vgasrc/vgafonts.c as public domain" >&2
+    exit 1
+}
 
 # table NAME BYTES: the C array NAME of vgafonts.c as bytes, or a line on
 # standard error and status 1 when it is not BYTES long.
