@@ -2,11 +2,9 @@
 # debian_mirror (tools/lib/debian-source.sh) over apt folders made here: the
 # mirror from either form of sources, the security archive and a snapshot
 # passed over while a plain mirror is named, and a one-line error with none.
-set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/tests/lib/common.sh"
 source "$root/tools/lib/debian-source.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 failures=0
 
 deb822='Types: deb
@@ -34,7 +32,7 @@ security_only='deb http://mirror.example/debian-security bookworm-security main'
 # case NAME EXPECTED FILE=TEXT...: the files (under sources.list.d/ unless
 # named sources.list) make an apt folder; EXPECTED is the mirror, or "error".
 case_() {
-    local name=$1 expected=$2 dir=$work/$1 got status=0 spec
+    local name=$1 expected=$2 dir=$WORK/$1 got status=0 spec
     shift 2
     mkdir -p "$dir/sources.list.d"
     for spec in "$@"; do
