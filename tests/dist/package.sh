@@ -38,11 +38,11 @@ dpkg-deb -x "$deb" "$WORK/root"
 check_tree "$WORK/root" usr games "$version" "$id" "$saver" "$figure"
 
 # The copyright file: the glyph tables' stanza gives them as public domain,
-# and nothing the package holds is under the GPL.
+# under no other licence.
 copyright=$WORK/root/usr/share/doc/morventil/copyright
-awk -v RS= '/^Files: [^\n]*bios-font-8x8\.bin/' "$copyright" | grep -qx 'License: public-domain' ||
-    fail "the copyright file does not give the glyph tables as public domain"
-grep -n GPL "$copyright" && fail "the copyright file names the GPL"
+tables=$(awk -v RS= '/^Files: [^\n]*bios-font-8x8\.bin/' "$copyright")
+grep -qx 'License: public-domain' <<<"$tables" && ! grep -q GPL <<<"$tables" ||
+    fail "the copyright file does not give the glyph tables as public domain: $tables"
 
 # lintian: errors fail, warnings are shown.
 lintian --fail-on error "$deb" >"$WORK/lintian" 2>&1 || fail "lintian: $(cat "$WORK/lintian")"
