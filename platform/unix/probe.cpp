@@ -8,7 +8,6 @@
 #include <X11/Xlib.h>
 #include <setjmp.h>
 #include <signal.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <strings.h>
 #include <unistd.h>
@@ -208,14 +207,13 @@ DisplayFound StartVideo() {
             }
             found.WindowManager = answer.WindowManager;
             found.Root = answer.Root;
-            // SDL 2 makes its windows on the X display's first screen
-            // whatever screen DISPLAY names (it tells its screens apart by
-            // position alone, and every screen starts at 0,0). A window
-            // given, or the root, is on the screen named.
-            const bool ownWindow = binding.Shows == Screen::FullScreen || binding.Shows == Screen::OwnWindow;
-            if (ownWindow && answer.Screen != 0)
-                fprintf(stderr, "%s: the window opens on screen 0 of the X display, not on screen %d (SDL's limit)\n",
-                        binding.Program, answer.Screen);
+            // SDL 2 tells the screens of an X display apart by position
+            // alone, through RandR, and every screen starts at 0,0: its
+            // windows would open on the first screen whatever DISPLAY
+            // names. Without RandR it knows the screen named alone, whose
+            // size is then the desktop's (the refresh rate is asked of
+            // RandR apart from SDL).
+            if (answer.Screen != 0) SDL_SetHint(SDL_HINT_VIDEO_X11_XRANDR, "0");
             // SDL would make its windows of a depth's TrueColor visual
             // where the server has one beside the colormap's (Xvfb's 8 bits
             // have 3 bits of red and green and 2 of blue): the colormap's

@@ -1,32 +1,37 @@
 #!/usr/bin/env bash
-# An X display of two screens, DISPLAY naming the second (":n.1"). SDL makes
-# its windows on the first screen whatever DISPLAY names: the program shows
-# its picture there and says so in one line, and says nothing where DISPLAY
-# names the first. The screensaver's root window (SAVER -root) is the
-# screen named.
+# An X display of two screens: the picture shows on the screen DISPLAY names
+# (":n.1" the second, ":n" and ":n.0" the first), full screen at that
+# screen's size, and nothing is said about it. The screensaver's root window
+# (SAVER -root) is the screen named too.
 #   screens.sh PROGRAM SAVER
 source "$(dirname "$0")/common.sh"
-need Xvfb xdpyinfo xdotool setsid import
+need Xvfb xdpyinfo xdotool xwininfo setsid import
 saver=$2
 start_x 640x480x24 -screen 1 800x600x24
 display=${DISPLAY%.*}
-name=$(basename "$PROGRAM")
 
-# DISPLAY named | what goes to standard error
+# How many top-level windows called Morventil the screen has.
+windows_on() { xwininfo -display "$display.$1" -root -children 2>/dev/null | grep -c '"Morventil"'; }
+
+# DISPLAY named | the screen the picture is on | its size
 cases=(
-    "$display.1|$name: the window opens on screen 0 of the X display, not on screen 1 (SDL's limit)"
-    "$display.0|"
-    "$display|"
+    "$display.1|1|800x600"
+    "$display.0|0|640x480"
+    "$display|0|640x480"
 )
 for row in "${cases[@]}"; do
-    IFS='|' read -r named said <<<"$row"
+    IFS='|' read -r named screen size <<<"$row"
     DISPLAY=$named setsid "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
-    DISPLAY=$display.0 wait_picture
+    DISPLAY=$display.$screen wait_picture
+    id=$(DISPLAY=$display.$screen xdotool search --onlyvisible --name Morventil | head -1)
+    [[ $(DISPLAY=$display.$screen geometry "$id") == "$size+0+0" ]] ||
+        fail "DISPLAY=$named: the window is $(DISPLAY=$display.$screen geometry "$id"), expected $size+0+0"
+    [[ $(windows_on $((1 - screen))) == 0 ]] || fail "DISPLAY=$named: a window on screen $((1 - screen)) too"
     kill -KILL "$PROGRAM_PID"
     wait "$PROGRAM_PID" 2>/dev/null
     PROGRAM_PID=
-    [[ $(cat "$WORK/stderr") == "$said" ]] || fail "DISPLAY=$named: said '$(cat "$WORK/stderr")', expected '$said'"
+    [[ -s $WORK/stderr ]] && fail "DISPLAY=$named: said '$(cat "$WORK/stderr")'"
 done
 
 # The screensaver on the root window of the screen named: the outermost bar
