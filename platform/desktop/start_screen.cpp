@@ -141,6 +141,11 @@ void Show(SDL_Window* window) {
     SDL_UpdateWindowSurface(window);
 }
 
+bool NoSurfaceOfItsOwn() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && (SDL_strcasecmp(driver, "wayland") == 0 || SDL_strcasecmp(driver, "KMSDRM") == 0);
+}
+
 // The choice a key makes, if any (Alt+Enter is the window's own key).
 bool Choose(const SDL_Keysym& key, StartChoice* choice) {
     switch (key.sym) {
@@ -159,6 +164,12 @@ bool Choose(const SDL_Keysym& key, StartChoice* choice) {
 }  // namespace
 
 StartChoice ShowStartScreen() {
+    // On Wayland, SDL 2.26 with libdecor (decorations drawn by the client)
+    // ends the process with SIGSEGV on the first events after a window is
+    // destroyed and the next made, which is what the start screen does
+    // before the run (seen under weston). Without it a compositor draws the
+    // decorations where it offers to, and windows elsewhere have none.
+    SDL_SetHint(SDL_HINT_VIDEO_WAYLAND_ALLOW_LIBDECOR, "0");
     if (!Emulated::Target::Present()) return StartChoice::NoDisplay;
     // Ctrl-C and SIGTERM end it as they end the run, with 255.
     Machine::TakeOverHandlers();
@@ -170,7 +181,11 @@ StartChoice ShowStartScreen() {
     // A window the size of the run's own when it leaves full screen: the
     // largest whole multiple of 320 x 240 in about 80 % of the display.
     const int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Its surface goes straight to the display where the window has one of
+    // its own (X11, Windows), as the run's does. Wayland and KMSDRM windows
+    // have none: there SDL makes it of a texture, or the screen would never
+    // show.
+    if (!NoSurfaceOfItsOwn()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           320 * multiple, 240 * multiple, SDL_WINDOW_RESIZABLE);
     // No window, no warning: nothing is started.

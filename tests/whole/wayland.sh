@@ -2,10 +2,12 @@
 # Native Wayland on a compositor that draws on the processor (weston's
 # pixman renderer, in a window of its own on Xvfb): SDL's renderer on a
 # software rasteriser is the way left there, and the program takes it
-# rather than giving up. Named by SDL_VIDEODRIVER, or found as the display
-# there is: the picture shows and a key ends the run with 0.
+# rather than giving up; the start screen's window has no surface of its own
+# there and is drawn through SDL's texture. Named by SDL_VIDEODRIVER, or
+# found as the display there is: the picture shows (after the start
+# screen's warning, where it is asked for) and a key ends the run with 0.
 source "$(dirname "$0")/common.sh"
-need Xvfb xdpyinfo xdotool xwininfo setsid import weston
+need Xvfb xdpyinfo xdotool xwininfo setsid import convert weston
 start_x 1024x768x24
 mkdir -m 700 "$WORK/runtime"
 XDG_RUNTIME_DIR=$WORK/runtime weston --backend=x11-backend.so --use-pixman --socket=wayland-test \
@@ -31,17 +33,45 @@ for ((i = 0; i < 50; i++)); do
     sleep 0.2
 done
 
-# how the display is found | the environment beyond the Wayland display's
+# Presses the key until the program takes it: weston gives its keyboard to
+# its window once the pointer is in it.
+press() {
+    xdotool mousemove --window "$weston" 320 240
+    for ((i = 0; i < 40; i++)); do
+        xdotool key "$1"
+        "${@:2}" && return 0
+        sleep 0.25
+    done
+}
+# Whether the start screen's warning (its yellow) shows on weston's output.
+warning_shown() {
+    import -window root -crop 640x480+0+0 "$WORK/shot.png" 2>/dev/null &&
+        convert "$WORK/shot.png" -unique-colors -depth 8 txt:- 2>/dev/null | grep -q '#FFFF55'
+}
+ended() { ! still_running; }
+warning_gone() { ! warning_shown; }
+
+# how the display is found | the environment beyond the Wayland display's | the program's arguments
 cases=(
-    "SDL_VIDEODRIVER=wayland|SDL_VIDEODRIVER=wayland"
-    "no X display, the drivers tried in turn|-u DISPLAY"
+    "SDL_VIDEODRIVER=wayland|SDL_VIDEODRIVER=wayland|"
+    "no X display, the drivers tried in turn|-u DISPLAY|"
+    "the start screen first, G|SDL_VIDEODRIVER=wayland|--start-screen"
 )
 for row in "${cases[@]}"; do
-    IFS='|' read -r what environment <<<"$row"
+    IFS='|' read -r what environment arguments <<<"$row"
     # shellcheck disable=SC2086
     env $environment XDG_RUNTIME_DIR="$WORK/runtime" WAYLAND_DISPLAY=wayland-test \
-        setsid "$PROGRAM" >"$WORK/stdout" 2>"$WORK/stderr" &
+        setsid "$PROGRAM" $arguments >"$WORK/stdout" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
+    if [[ -n $arguments ]]; then
+        for ((i = 0; i < 100; i++)); do
+            warning_shown && break
+            still_running || { wait "$PROGRAM_PID"; fail "$what: the program ended (status $?): $(cat "$WORK/stderr")"; }
+            sleep 0.1
+        done
+        warning_shown || fail "$what: the start screen's warning did not show within 10 s"
+        press g warning_gone
+    fi
     # Full screen on weston's 640 x 480: the outermost bar at the left edge
     # half way down, neither black nor the desktop.
     colour=
@@ -53,14 +83,7 @@ for row in "${cases[@]}"; do
     done
     [[ -n $colour && $colour != 0,0,0 && $colour != "$background" ]] ||
         fail "$what: no picture within 10 s (the pixel is ${colour:-unread}, the desktop's $background)"
-    # weston gives its keyboard to its window once the pointer is in it:
-    # the key is pressed until it arrives.
-    xdotool mousemove --window "$weston" 320 240
-    for ((i = 0; i < 40; i++)); do
-        xdotool key a
-        still_running || break
-        sleep 0.25
-    done
+    press a ended
     wait_program
     [[ $STATUS == 0 ]] || fail "$what: exit status $STATUS after a key, expected 0: $(cat "$WORK/stderr")"
     [[ -s $WORK/stdout ]] && fail "$what: wrote to standard output: $(cat "$WORK/stdout")"
