@@ -36,7 +36,7 @@ bool FullScreenNow = false;
 bool WindowPlaced = false;  // the window has had its start size
 SDL_Rect Windowed{};        // where the window was before it went full screen
 // A window may be made no smaller than the start size on the smallest screen.
-constexpr SDL_Rect WindowedMinimum{0, 0, 320, 240};
+constexpr int WindowedMinimumWidth = 320, WindowedMinimumHeight = 240;
 
 // Back from full screen, the window goes where it was left once the window
 // manager has framed it again: SDL places a window by its frame, whose size
@@ -64,7 +64,8 @@ void PlaceWhenFramed() {
     Frame frame;
     if (SDL_GetWindowBordersSize(TheWindow, &frame.Top, &frame.Left, &frame.Bottom, &frame.Right) != 0) frame = {};
     const bool waiting = SDL_GetTicks64() < Back.UntilMs;
-    if (Back.Placed ? frame == Back.PlacedBy : frame == Frame{} && waiting) {
+    // Placed by the frame known now, or waiting for one.
+    if (Back.Placed ? frame == Back.PlacedBy : (frame == Frame{} && waiting)) {
         if (!waiting) Back.Due = false;
         return;
     }
@@ -123,7 +124,7 @@ SDL_Window* MakeWindow() {
     SDL_Window* window = SDL_CreateWindow("Morventil", place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) return nullptr;
     // Full screen is the screen's size, however small.
-    if (!FullScreenNow) SDL_SetWindowMinimumSize(window, WindowedMinimum.w, WindowedMinimum.h);
+    if (!FullScreenNow) SDL_SetWindowMinimumSize(window, WindowedMinimumWidth, WindowedMinimumHeight);
     Host::ShowWindowIcon(window);
     if (FullScreenNow) SDL_ShowCursor(SDL_DISABLE);
     return window;
@@ -142,7 +143,7 @@ void SwitchFullScreen() {
         } else {
             SDL_SetWindowBordered(TheWindow, SDL_TRUE);
         }
-        SDL_SetWindowMinimumSize(TheWindow, WindowedMinimum.w, WindowedMinimum.h);
+        SDL_SetWindowMinimumSize(TheWindow, WindowedMinimumWidth, WindowedMinimumHeight);
         SDL_SetWindowSize(TheWindow, place.w, place.h);
         Back = {true, {place.x, place.y}, Managed ? SDL_GetTicks64() + FrameWaitMs : 0, false, {}};
         PlaceWhenFramed();
