@@ -57,7 +57,7 @@ wait "$PROGRAM_PID" 2>/dev/null
 PROGRAM_PID=
 stop_cut
 whole=$(tail -1 "$WORK/cut")
-[[ $whole =~ ^[0-9]+$ ]] && ((whole > 0)) || fail "the start-up's count of data is '$whole'"
+[[ $whole =~ ^[0-9]+$ && $whole -gt 0 ]] || fail "the start-up's count of data is '$whole'"
 
 declare -A seen
 for cut in 0 1 2 3 $(for ((i = 1; i <= 12; i++)); do echo $((whole * i / 12)); done); do

@@ -25,7 +25,7 @@ done
 [[ -n $weston ]] || fail "weston did not start within 10 s: $(cat "$WORK/weston.log")"
 # What weston's desktop shows where the picture will be, once it has faded
 # in: the same twice in a row.
-background= before=
+background="" before=""
 for ((i = 0; i < 50; i++)); do
     background=$(root_pixel 2 240)
     [[ -n $background && $background != 0,0,0 && $background == "$before" ]] && break
