@@ -9,7 +9,7 @@
 # start one line saying the display went away (1), once there is a window
 # the status of the display going away (AFTER_WINDOW: 255 for the program, 0
 # for the screensaver) with nothing printed.
-#   display-cuts.sh PROGRAM AFTER_WINDOW [ARGUMENTS...]
+#   display-cuts.sh PROGRAM AFTER_WINDOW [ARGUMENTS...]   (-root: the picture on the root window)
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo xdotool setsid import python3
 after_window=$2
@@ -51,7 +51,19 @@ stop_cut() {
 start_cut count
 DISPLAY=:$FAKE setsid "$PROGRAM" "$@" >"$WORK/stdout" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
-wait_picture
+if [[ " $* " == *" -root "* ]]; then
+    # On the root window: the outermost bar at the left edge of the 4:3
+    # picture, half way down the 640 x 480 screen.
+    for ((i = 0; i < 100; i++)); do
+        colour=$(root_pixel 2 240)
+        [[ -n $colour && $colour != 0,0,0 ]] && break
+        still_running || fail "the program ended before its picture showed: $(cat "$WORK/stderr")"
+        sleep 0.1
+    done
+    [[ -n $colour && $colour != 0,0,0 ]] || fail "the picture did not appear on the root window within 10 s"
+else
+    wait_picture
+fi
 kill -TERM "$PROGRAM_PID"
 wait "$PROGRAM_PID" 2>/dev/null
 PROGRAM_PID=
