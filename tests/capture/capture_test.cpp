@@ -454,6 +454,10 @@ TEST_F(CaptureTool, AFailedRunLeavesEveryDestinationAsItFoundIt) {
         // wait for a reader for ever.
         {time + "--frames {dir}/frames --seconds 0.2 --log {dir}/old.log", "{dir}/frames/frame-00003.png",
          [&] { mkfifo(In("frames/frame-00003.png").c_str(), 0600); }},
+        // The animation into a device that takes nothing: it is copied
+        // there before anything is replaced, so the others stay as they were.
+        {time + "--frames {dir}/frames --seconds 0.2 --log {dir}/old.log --png {dir}/old.png",
+         "{dir}/frames/morventil.webp", [&] { fs::create_symlink("/dev/full", In("frames/morventil.webp")); }},
         // A loop of links names no file.
         {time + "--log {dir}/loop --png {dir}/old.png", "{dir}/loop",
          [&] {
@@ -694,6 +698,11 @@ protected:
 };
 
 TEST_F(CapturePlacement, ASignalAtAnyStepLeavesTheOldSetOrTheNew) {
+    // A signal the run handles that comes before its last file is in place
+    // (by the last link or rename) takes the whole set back.
+    size_t lastPlaced = 0;
+    for (size_t call = 1; call <= Calls.size(); ++call)
+        if (Calls[call - 1].starts_with("rename ") || Calls[call - 1].starts_with("linkat ")) lastPlaced = call;
     for (size_t call = 1; call <= Calls.size(); ++call) {
         // One the run handles (it ends with 255), and SIGKILL, after which
         // the next start of the tool makes good what the run left.
@@ -709,6 +718,7 @@ TEST_F(CapturePlacement, ASignalAtAnyStepLeavesTheOldSetOrTheNew) {
                 EXPECT_LE(std::count(next.Errors.begin(), next.Errors.end(), '\n'), 1) << next.Errors;
             } else {
                 EXPECT_EQ(outcome.Status, 255) << outcome.Errors;
+                if (call <= lastPlaced) EXPECT_TRUE(Now() == Before) << "the new set, or some of it";
             }
             ExpectOldSetOrNew();
         }
