@@ -88,6 +88,14 @@ bool MakeFolders(const std::string& folder) {
     return MakeFolders(FolderOf(folder)) && (mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST);
 }
 
+// Whether folder is a folder of this user's that no one else may write: one
+// under a shared folder may have been made by someone else.
+bool OwnFolder(const std::string& folder) {
+    struct stat status;
+    return lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid() &&
+           (status.st_mode & 022) == 0;
+}
+
 // The lock that makes writing a new record, and looking for records left,
 // one at a time: a record found unlocked is then surely one no process holds.
 int LockRecords(const std::string& folder, int create) {
@@ -115,7 +123,8 @@ bool TakeBack(const Step& step, std::string& fault, std::vector<std::string>* no
     };
     const auto changed = [&] {
         if (notes != nullptr)
-            notes->push_back(Quoted(step.Destination) + " was changed after the run was cut short; what it held before is kept as " +
+            notes->push_back(Quoted(step.Destination) +
+                             " was changed after the run was cut short; what it held before is kept as " +
                              Quoted(step.Kept));
         return true;
     };
@@ -258,18 +267,78 @@ std::string Outputs(const std::vector<Step>& steps) {
     return text;
 }
 
+// Every record in folder that no living process holds, made good.
+void FinishInterruptedIn(const std::string& folder, std::vector<std::string>& lines) {
+    std::vector<std::string> records;
+    if (DIR* listing = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(listing))
+            if (std::string_view(entry->d_name).starts_with(RecordPrefix))
+                records.push_back(folder + "/" + entry->d_name);
+        closedir(listing);
+    }
+    for (const std::string& path : records) {
+        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat status;
+        // One a living process holds, or one already gone, is not ours.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &status) != 0 || status.st_nlink == 0) {
+            close(fd);
+            continue;
+        }
+        std::string text;
+        char buffer[1 << 16];
+        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+        Parsed parsed;
+        if (!Parse(text, parsed)) {
+            lines.push_back("left alone a record it cannot read: " + Quoted(path));
+            close(fd);
+            continue;
+        }
+        bool tidy = true;
+        std::string fault;
+        std::vector<std::string> notes;
+        if (parsed.Placed) {
+            for (const Step& step : parsed.Steps) tidy = Complete(step, fault) && tidy;
+        } else if (parsed.Whole) {
+            for (size_t n = parsed.Steps.size(); n-- > 0;) tidy = TakeBack(parsed.Steps[n], fault, &notes) && tidy;
+        }
+        for (const std::string& staging : parsed.Folders) rmdir(staging.c_str());
+        if (!parsed.Whole) {
+            // Cut short while the record was written: nothing was done yet.
+        } else if (!tidy) {
+            lines.push_back("cannot yet finish what a run cut short left (tried again at the next start): " + fault);
+        } else {
+            lines.push_back((parsed.Placed ? "finished putting in place the outputs of a run cut short: "
+                                           : "put back what a run cut short had begun to replace: ") +
+                            Outputs(parsed.Steps));
+        }
+        if (tidy) unlink(path.c_str());
+        lines.insert(lines.end(), notes.begin(), notes.end());
+        close(fd);
+    }
+}
+
 }  // namespace
 
-std::string RecordFolder() {
+std::vector<std::string> RecordFolders() {
+    std::vector<std::string> folders;
     const char* state = getenv("XDG_STATE_HOME");
-    if (state != nullptr && state[0] == '/') return std::string(state) + "/morventil-capture";
     const char* home = getenv("HOME");
     if (home == nullptr || home[0] != '/') {
         const passwd* user = getpwuid(getuid());
         home = user != nullptr ? user->pw_dir : nullptr;
     }
-    if (home == nullptr || home[0] != '/') return "";
-    return std::string(home) + "/.local/state/morventil-capture";
+    struct stat status;
+    if (state != nullptr && state[0] == '/') {
+        folders.push_back(std::string(state) + "/morventil-capture");
+    } else if (home != nullptr && home[0] == '/' && stat(home, &status) == 0 && S_ISDIR(status.st_mode)) {
+        // The folders below the home are made where missing, never the home.
+        folders.push_back(std::string(home) + "/.local/state/morventil-capture");
+    }
+    const char* temporary = getenv("TMPDIR");
+    if (temporary == nullptr || temporary[0] != '/') temporary = P_tmpdir;
+    folders.push_back(std::string(temporary) + "/morventil-capture-" + std::to_string(geteuid()));
+    return folders;
 }
 
 Placement::~Placement() {
@@ -311,12 +380,19 @@ void Placement::RemoveFolder(const std::string& folder) { Folders.push_back(fold
 // Every name the set uses, chosen, and the record of it written to its end
 // and flushed to disk, together with the folder's entry for it.
 bool Placement::Record(std::string& named, std::string& error) {
-    const std::string folder = RecordFolder();
-    named = folder.empty() ? "the placement's record" : folder;
-    if (folder.empty()) return FailWith(ENOENT, error);
-    if (!MakeFolders(folder)) return Fail(error);
-    const int lock = LockRecords(folder, O_CREAT);
-    if (lock < 0) return Fail(error);
+    // The first of the folders for records that can be made.
+    std::string folder;
+    int lock = -1;
+    for (const std::string& candidate : RecordFolders()) {
+        named = candidate;
+        if (MakeFolders(candidate) && (OwnFolder(candidate) || FailWith(EPERM, error)) &&
+            (lock = LockRecords(candidate, O_CREAT)) >= 0) {
+            folder = candidate;
+            break;
+        }
+        error = strerror(errno);
+    }
+    if (lock < 0) return false;
     std::string path = folder + "/" + RecordPrefix + "XXXXXX";
     RecordFd = mkostemp(path.data(), O_CLOEXEC);
     if (RecordFd >= 0) {
@@ -469,58 +545,11 @@ bool Placement::Place(const sigset_t& ending, std::string& named, std::string& e
 
 std::vector<std::string> FinishInterrupted() {
     std::vector<std::string> lines;
-    const std::string folder = RecordFolder();
-    if (folder.empty()) return lines;
-    const int lock = LockRecords(folder, 0);
-    if (lock < 0) return lines;  // no record was ever written here
-    std::vector<std::string> records;
-    if (DIR* listing = opendir(folder.c_str())) {
-        while (const dirent* entry = readdir(listing))
-            if (std::string_view(entry->d_name).starts_with(RecordPrefix))
-                records.push_back(folder + "/" + entry->d_name);
-        closedir(listing);
+    for (const std::string& folder : RecordFolders()) {
+        const int lock = OwnFolder(folder) ? LockRecords(folder, 0) : -1;
+        if (lock >= 0) FinishInterruptedIn(folder, lines);  // else no record was ever written there
+        if (lock >= 0) close(lock);
     }
-    for (const std::string& path : records) {
-        const int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat status;
-        // One a living process holds, or one already gone, is not ours.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || fstat(fd, &status) != 0 || status.st_nlink == 0) {
-            close(fd);
-            continue;
-        }
-        std::string text;
-        char buffer[1 << 16];
-        for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-        Parsed parsed;
-        if (!Parse(text, parsed)) {
-            lines.push_back("left alone a record it cannot read: " + Quoted(path));
-            close(fd);
-            continue;
-        }
-        bool tidy = true;
-        std::string fault;
-        std::vector<std::string> notes;
-        if (parsed.Placed) {
-            for (const Step& step : parsed.Steps) tidy = Complete(step, fault) && tidy;
-        } else if (parsed.Whole) {
-            for (size_t n = parsed.Steps.size(); n-- > 0;) tidy = TakeBack(parsed.Steps[n], fault, &notes) && tidy;
-        }
-        for (const std::string& staging : parsed.Folders) rmdir(staging.c_str());
-        if (!parsed.Whole) {
-            // Cut short while the record was written: nothing was done yet.
-        } else if (!tidy) {
-            lines.push_back("cannot yet finish what a run cut short left (tried again at the next start): " + fault);
-        } else {
-            lines.push_back((parsed.Placed ? "finished putting in place the outputs of a run cut short: "
-                                           : "put back what a run cut short had begun to replace: ") +
-                            Outputs(parsed.Steps));
-        }
-        if (tidy) unlink(path.c_str());
-        lines.insert(lines.end(), notes.begin(), notes.end());
-        close(fd);
-    }
-    close(lock);
     return lines;
 }
 

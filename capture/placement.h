@@ -8,7 +8,7 @@
 //   What was there is kept under a second hidden name until the whole set is
 //   in place, and removed then.
 // - Before the first step, a record naming every step (the hidden names it
-//   uses, what was there) is written and flushed to disk in RecordFolder();
+//   uses, what was there) is written and flushed to disk in RecordFolders();
 //   once every step is done, the record says so. A process killed on the way
 //   (SIGKILL) leaves its record, and FinishInterrupted, called when the tool
 //   next starts, takes the set back by it, or, where the record says the set
@@ -69,14 +69,14 @@ public:
 
     // One file put in place, or taken away: the names it uses, all absolute.
     struct Step {
-        bool Removes = false;   // Destination goes (to Kept); nothing is staged
-        int Fd = -1;            // the staged file, while it has no name
-        std::string Staged;     // the staged file's (hidden) name
+        bool Removes = false;  // Destination goes (to Kept); nothing is staged
+        int Fd = -1;           // the staged file, while it has no name
+        std::string Staged;    // the staged file's (hidden) name
         std::string Destination;
-        std::string Kept;       // where what Destination held is kept
-        std::string Named;      // as the user named it
-        bool Existed = false;   // Destination held something
-        dev_t Device = 0;       // the staged file, to know it again
+        std::string Kept;      // where what Destination held is kept
+        std::string Named;     // as the user named it
+        bool Existed = false;  // Destination held something
+        dev_t Device = 0;      // the staged file, to know it again
         ino_t Inode = 0;
     };
 
@@ -98,9 +98,10 @@ private:
     std::atomic<bool> Done = false;
 };
 
-// Where the records are: $XDG_STATE_HOME/morventil-capture, by default
-// ~/.local/state/morventil-capture. Empty when there is no home to find.
-std::string RecordFolder();
+// Where the records are, the first that can be made: $XDG_STATE_HOME/
+// morventil-capture (by default ~/.local/state/morventil-capture), then
+// $TMPDIR (or /tmp)/morventil-capture-UID, for a user with no home.
+std::vector<std::string> RecordFolders();
 
 // Finishes or takes back, as its record says, every placement that a process
 // killed on the way left (a record that no living process holds). Returns a

@@ -718,7 +718,9 @@ TEST_F(CapturePlacement, ASignalAtAnyStepLeavesTheOldSetOrTheNew) {
                 EXPECT_LE(std::count(next.Errors.begin(), next.Errors.end(), '\n'), 1) << next.Errors;
             } else {
                 EXPECT_EQ(outcome.Status, 255) << outcome.Errors;
-                if (call <= lastPlaced) EXPECT_TRUE(Now() == Before) << "the new set, or some of it";
+                if (call <= lastPlaced) {
+                    EXPECT_TRUE(Now() == Before) << "the new set, or some of it";
+                }
             }
             ExpectOldSetOrNew();
         }
