@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "capture/failure.h"
 #include "capture/placement.h"
 
 namespace Tools {
@@ -18,22 +19,6 @@ namespace {
 
 int StandardOutput = 1;  // where the outputs naming descriptor 1 go
 bool ClosedAtStart[3] = {false, false, false};
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool Fail(std::string& error) {
-    error = strerror(errno);
-    return false;
-}
-
-bool FailWith(int fault, std::string& error) {
-    errno = fault;
-    return Fail(error);
-}
 
 // Digits only, a number that fits an int.
 int DescriptorNumber(const std::string& digits) {
@@ -50,6 +35,12 @@ bool MayWrite(const std::string& path, std::string& error) {
 }
 
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 int DescriptorNamed(const std::string& path) {
     if (path == "-" || path == "/dev/stdout") return 1;

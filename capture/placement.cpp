@@ -13,6 +13,8 @@
 
 #include <cerrno>
 
+#include "capture/failure.h"
+#include "capture/output.h"
 #include "capture/quoted.h"
 
 namespace Tools {
@@ -23,22 +25,6 @@ using Step = Placement::Step;
 
 constexpr const char* RecordHeader = "morventil-capture placement record 1\n";
 constexpr const char* RecordPrefix = "placement-";
-
-bool Fail(std::string& error) {
-    error = strerror(errno);
-    return false;
-}
-
-bool FailWith(int fault, std::string& error) {
-    errno = fault;
-    return Fail(error);
-}
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 // 1 when something is at path (a link is something), 0 when nothing is, -1
 // when it cannot be told (errno says why).
