@@ -365,6 +365,7 @@ void Finish(uint8_t status) {
     for (const std::string& name : earlier)
         placement.Remove(Chosen.FramesDir + "/" + name, Chosen.FramesDir + "/" + name, FramesTemporary);
     if (!FramesTemporary.empty()) placement.RemoveFolder(FramesTemporary);
+    if (FramesFolderMade) placement.RemoveFolder(Chosen.FramesDir);  // when it stays empty: the set taken back
     std::string named;
     if (!placement.Place(EndingSet(), named, error)) {
         OutputFault(named, error);

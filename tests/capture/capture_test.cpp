@@ -608,10 +608,10 @@ int FramesIn(const fs::path& folder);
 // The outputs' placement under a signal at each of its steps. A run with the
 // planted faults notes every call that changes a name or flushes one (each
 // link, rename, unlink, rmdir and fsync); then runs of the same command are
-// sent a signal right after one of them. The fixture: an old log and an old
-// picture, the picture in a folder of its own (on another file system where
-// there is one), and a frames folder with an old frame the run replaces and
-// two beyond its last, which it removes.
+// sent a signal right after one of them. The fixture: MakeDestinations's (an
+// old log, and a frames folder with an old frame the run replaces and two
+// beyond its last, which it removes), and an old picture in a folder of its
+// own, on another file system where there is one ({elsewhere}).
 class CapturePlacement : public CaptureTool {
 protected:
     using State = std::map<std::string, std::string>;
@@ -624,14 +624,20 @@ protected:
             access("/dev/shm", W_OK) == 0 && mkdtemp(pattern.data()) != nullptr)
             Elsewhere = pattern;
         else Elsewhere = Dir.string() + ".elsewhere";
-        Args = Words("--time 13:45:30.25 --frames {dir}/frames --seconds 0.05 --log {dir}/old.log --png " +
-                     (Elsewhere / "old.png").string());
+    }
+    // The command's outputs before and after a run, and the run's calls.
+    void Prepare(std::string command) {
+        for (size_t at; (at = command.find("{elsewhere}")) != std::string::npos;)
+            command.replace(at, 11, Elsewhere.string());
+        Args = Words("--time 13:45:30.25 " + command);
         Plant();
         Before = Now();
         const std::string log = Dir.string() + ".calls";
+        fs::remove(log);
         ASSERT_EQ(Wait(Start(Args, Planted({"CALLS_LOG=" + log}))).Status, 0);
         After = Now();
         std::istringstream calls(Contents(log));
+        Calls.clear();
         for (std::string line; std::getline(calls, line);) Calls.push_back(line);
         fs::remove(log);
         ASSERT_FALSE(Calls.empty());
@@ -691,13 +697,31 @@ protected:
         EXPECT_EQ(records, std::vector<std::string>{});
     }
 
+    void SignalAtEachCall();
+
     fs::path Elsewhere;
     std::vector<std::string> Args;
     State Before, After;
     std::vector<std::string> Calls;  // "call path", in order
 };
 
+constexpr const char* EveryKindOfStep =
+    "--frames {dir}/frames --seconds 0.05 --log {dir}/old.log --png {elsewhere}/old.png";
+
 TEST_F(CapturePlacement, ASignalAtAnyStepLeavesTheOldSetOrTheNew) {
+    const std::string commands[] = {
+        EveryKindOfStep,
+        // A frames folder the run makes, and a log new there too.
+        "--frames {dir}/new-frames --seconds 0.05 --log {dir}/new.log",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE("arguments: " + command);
+        ASSERT_NO_FATAL_FAILURE(Prepare(command));
+        SignalAtEachCall();
+    }
+}
+
+void CapturePlacement::SignalAtEachCall() {
     // A signal the run handles that comes before its last file is in place
     // (by the last link or rename) takes the whole set back.
     size_t lastPlaced = 0;
@@ -730,6 +754,7 @@ TEST_F(CapturePlacement, ASignalAtAnyStepLeavesTheOldSetOrTheNew) {
 // The start that makes good a placement killed on the way may be killed too,
 // at any of its own calls: the start after it finishes the work.
 TEST_F(CapturePlacement, AStartKilledWhileItMakesGoodAKilledRunLeavesItToTheNext) {
+    ASSERT_NO_FATAL_FAILURE(Prepare(EveryKindOfStep));
     // Killed halfway through the replacing, and once the set is in place.
     for (const size_t killedAt : {Calls.size() / 2, Calls.size() - 2}) {
         SCOPED_TRACE("the run killed right after call " + std::to_string(killedAt) + ", " + Calls[killedAt - 1]);
