@@ -93,6 +93,10 @@ int LockRecords(const std::string& folder, int create) {
     return fd;
 }
 
+long long ModifiedNs(const struct stat& status) {
+    return static_cast<long long>(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+}
+
 // A step's way back: what it did undone, as far as it got. The record is
 // written before the first step, and each system call either happened or not,
 // so what is there tells how far: the staged name still there means the file
@@ -136,7 +140,8 @@ bool TakeBack(const Step& step, std::string& fault, std::vector<std::string>* no
         return unlink(step.Staged.c_str()) == 0 || errno == ENOENT || failed(step.Staged);
     }
     // Placed, or its staged file never given a name.
-    const bool ours = destination == 1 && at.st_dev == step.Device && at.st_ino == step.Inode;
+    const bool ours = destination == 1 && at.st_dev == step.Device && at.st_ino == step.Inode &&
+                      at.st_size == step.Size && ModifiedNs(at) == step.ModifiedNs;
     if (step.Existed) {
         if (kept == 0) return true;  // the old file never left
         if (destination == 1 && !ours) return changed();
@@ -203,16 +208,19 @@ bool Parse(const std::string& text, Parsed& parsed) {
     if (!in.Literal(RecordHeader)) return std::string_view(RecordHeader).starts_with(text);
     while (!in.AtEnd() && !parsed.Whole) {
         Step step;
-        unsigned long long existed, device, inode;
+        unsigned long long existed, device, inode, size, modified;
         std::string folder;
         if (in.Literal("put ")) {
-            if (!in.Number(existed) || !in.Number(device) || !in.Number(inode) || !in.Name(step.Staged) ||
-                !in.Literal(" ") || !in.Name(step.Destination) || !in.Literal(" ") || !in.Name(step.Kept) ||
-                !in.Literal(" ") || !in.Name(step.Named) || !in.Literal("\n"))
+            if (!in.Number(existed) || !in.Number(device) || !in.Number(inode) || !in.Number(size) ||
+                !in.Number(modified) || !in.Name(step.Staged) || !in.Literal(" ") || !in.Name(step.Destination) ||
+                !in.Literal(" ") || !in.Name(step.Kept) || !in.Literal(" ") || !in.Name(step.Named) ||
+                !in.Literal("\n"))
                 return true;
             step.Existed = existed != 0;
             step.Device = static_cast<dev_t>(device);
             step.Inode = static_cast<ino_t>(inode);
+            step.Size = static_cast<off_t>(size);
+            step.ModifiedNs = static_cast<long long>(modified);
             parsed.Steps.push_back(step);
         } else if (in.Literal("remove ")) {
             if (!in.Name(step.Destination) || !in.Literal(" ") || !in.Name(step.Kept) || !in.Literal(" ") ||
@@ -420,9 +428,12 @@ bool Placement::Record(std::string& named, std::string& error) {
         }
         step.Device = status.st_dev;
         step.Inode = status.st_ino;
+        step.Size = status.st_size;
+        step.ModifiedNs = ModifiedNs(status);
         text += "put " + std::to_string(step.Existed) + " " + std::to_string(step.Device) + " " +
-                std::to_string(step.Inode) + " " + Field(step.Staged) + " " + Field(step.Destination) + " " +
-                Field(step.Kept) + " " + Field(step.Named) + "\n";
+                std::to_string(step.Inode) + " " + std::to_string(step.Size) + " " + std::to_string(step.ModifiedNs) +
+                " " + Field(step.Staged) + " " + Field(step.Destination) + " " + Field(step.Kept) + " " +
+                Field(step.Named) + "\n";
     }
     for (std::string& staging : Folders) {
         staging = Absolute(staging, here);

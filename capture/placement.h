@@ -76,8 +76,10 @@ public:
         std::string Kept;      // where what Destination held is kept
         std::string Named;     // as the user named it
         bool Existed = false;  // Destination held something
-        dev_t Device = 0;      // the staged file, to know it again
-        ino_t Inode = 0;
+        dev_t Device = 0;      // the staged file, to know it again (and that
+        ino_t Inode = 0;       // it is as it was made)
+        off_t Size = 0;
+        long long ModifiedNs = 0;
     };
 
 private:

@@ -779,6 +779,26 @@ TEST_F(CapturePlacement, AStartKilledWhileItMakesGoodAKilledRunLeavesItToTheNext
     }
 }
 
+// A destination written again between the run killed on the way and the next
+// start is not taken back over what was written: it stays, and what it held
+// before the run is kept under the hidden name the line names.
+TEST_F(CapturePlacement, AFileChangedSinceTheRunWasKilledIsLeftAsItIs) {
+    ASSERT_NO_FATAL_FAILURE(Prepare(EveryKindOfStep));
+    const auto logPlaced = std::find(Calls.begin(), Calls.end(), "rename " + In("old.log"));
+    ASSERT_NE(logPlaced, Calls.end());
+    Plant();
+    RunCutShort(static_cast<size_t>(logPlaced - Calls.begin()) + 1, SIGKILL);
+    std::ofstream(In("old.log")) << "written since";
+    const Outcome next = NextStart();
+    EXPECT_EQ(next.Status, 0);
+    EXPECT_EQ(Contents(In("old.log")), "written since");
+    const size_t kept = next.Errors.find("what it held before is kept as " + In(".morventil-replaced-"));
+    ASSERT_NE(kept, std::string::npos) << next.Errors;
+    const size_t from = next.Errors.find(In(""), kept);
+    EXPECT_EQ(Contents(next.Errors.substr(from, next.Errors.find('\n', from) - from)), "old log");
+    EXPECT_EQ(Contents(In("frames/frame-00099.png")), "old frame of a longer run");
+}
+
 // After a run, the frames folder holds the run's frames, the animation and
 // what the user put there: not the frames of an earlier run, whether that
 // ended well or was killed outright, nor anything of the run's own staging.
