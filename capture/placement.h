@@ -61,7 +61,9 @@ public:
     // (every other thread must hold them already) from the record to the end.
     // False, with the output at fault as named and the reason, when any part
     // failed or a signal came: every destination (the copies aside) is then
-    // as it was, and what the set staged under hidden names is gone.
+    // as it was, and no name the placement gave is left (a staged file may
+    // be; it is the caller's to remove). A signal held is let in as Place
+    // returns: its handler runs then, and may ask Kept() how it ended.
     bool Place(const sigset_t& ending, std::string& named, std::string& error);
     // The whole set is in place: true from the moment the record says so.
     // Safe in a signal handler.
