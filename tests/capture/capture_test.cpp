@@ -645,6 +645,7 @@ protected:
     }
     void TearDown() override {
         fs::remove_all(Elsewhere);
+        fs::remove(Dir.string() + ".calls");
         CaptureTool::TearDown();
     }
 
@@ -670,8 +671,7 @@ protected:
     static std::vector<std::string> SignalAfter(size_t call, int signal) {
         return {"SIGNAL_AFTER_CALL=" + std::to_string(call), "SIGNAL=" + std::to_string(signal)};
     }
-    // The run (or the start after it) ended by a signal right after the
-    // call: the tool's command with it, and the outcome.
+    // The command's run, sent the signal right after the call.
     Outcome RunCutShort(size_t call, int signal) { return Wait(Start(Args, Planted(SignalAfter(call, signal))), 60); }
     // The start that makes good what a run killed outright left: any run of
     // the tool, here one with no outputs.
