@@ -446,9 +446,15 @@ bool Placement::Record(std::string& named, std::string& error) {
     return true;
 }
 
-bool Placement::TakeSteps(std::string& named, std::string& error) {
+// Each step in turn, until one fails or a signal held comes (so that a long
+// set is taken back soon after it).
+bool Placement::TakeSteps(const sigset_t& ending, std::string& named, std::string& error) {
     for (Step& step : Steps) {
         named = step.Named;
+        if (SignalPending(ending)) {
+            error = "cut short by a signal";
+            return false;
+        }
         const char* destination = step.Destination.c_str();
         const char* kept = step.Kept.c_str();
         if (step.Removes) {
@@ -511,9 +517,8 @@ bool Placement::Place(const sigset_t& ending, std::string& named, std::string& e
     sigset_t before;
     pthread_sigmask(SIG_BLOCK, &ending, &before);
     const bool recorded = Record(named, error);
-    bool good = recorded && TakeSteps(named, error);
+    bool good = recorded && TakeSteps(ending, named, error);
     if (good && SignalPending(ending)) {
-        named = Steps.front().Named;
         error = "cut short by a signal";
         good = false;
     }

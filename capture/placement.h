@@ -86,7 +86,7 @@ public:
 
 private:
     bool Record(std::string& named, std::string& error);
-    bool TakeSteps(std::string& named, std::string& error);
+    bool TakeSteps(const sigset_t& ending, std::string& named, std::string& error);
     bool Mark(const char* line, std::string& error);
     void Forget();
 
