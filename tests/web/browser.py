@@ -3,7 +3,8 @@
 Browser() starts a chromium of its own (a fresh profile in a temporary folder,
 a debugging port the browser picks) and talks to its one page over a
 websocket (python3-websocket). It keeps what the page's console reports as
-an error and every exception the page does not catch, in `errors`.
+an error or a warning and every exception the page does not catch, in
+`errors`.
 """
 import base64
 import ctypes
@@ -107,11 +108,11 @@ class Browser:
         if method == 'Runtime.exceptionThrown':
             d = params['exceptionDetails']
             self.errors.append('exception: ' + d.get('exception', {}).get('description', d.get('text', '')))
-        elif method == 'Runtime.consoleAPICalled' and params['type'] in ('error', 'assert'):
+        elif method == 'Runtime.consoleAPICalled' and params['type'] in ('error', 'assert', 'warning'):
             self.errors.append('console.%s: %s' % (params['type'], ' '.join(
                 str(a.get('value', a.get('description', ''))) for a in params['args'])))
-        elif method == 'Log.entryAdded' and params['entry']['level'] == 'error':
-            self.errors.append('log: ' + params['entry']['text'])
+        elif method == 'Log.entryAdded' and params['entry']['level'] in ('error', 'warning'):
+            self.errors.append('log %s: %s' % (params['entry']['level'], params['entry']['text']))
 
     def send(self, method, **params):
         self.next_id += 1

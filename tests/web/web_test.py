@@ -15,12 +15,16 @@ when the case passes, 1 when it fails, 77 (skipped) without chromium or
 python3-websocket.
 """
 import base64
+import contextlib
+import functools
+import http.server
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -37,6 +41,7 @@ if gentle_figure is None:
     gentle_figure = found.group(1) if found else ''
 icon = open(os.path.join(root, 'platform', 'web', 'favicon.png'), 'rb').read()
 no_webassembly = 'This browser cannot run WebAssembly, which the emulated PC needs.'
+policy_forbids = 'This site\'s security policy forbids WebAssembly, which the emulated PC needs.'
 
 try:
     from browser import Browser, BrowserError
@@ -71,13 +76,17 @@ def text_screen(b):
 
 
 def start_screen_is_up(b, reduced_motion=False):
-    """The start screen alone, warning with the figures, its buttons in order
-    and the first of them focused, and the program's icon."""
+    """The start screen alone, warning with the figures, its buttons in order,
+    the focus on the gentle view's or on none (never on the full effect's),
+    the licence in its footer, and the program's icon."""
     gentle = gentle_figure
     expect(shown(b, 'start') and not shown(b, 'picture') and not shown(b, 'ended'),
            'the start screen is not the only thing shown')
     words = ' '.join(b.evaluate("document.getElementById('start').innerText").split())
-    wanted = ['MORVENTIL', 'Photosensitivity warning', 'The picture flashes ' + flash_figure, 'Full screen']
+    wanted = ['MORVENTIL', 'Photosensitivity warning', 'The picture flashes ' + flash_figure, 'Full screen',
+              'Morventil is free software under the MIT licence (see LICENSE).',
+              'The VGA font of its text screen is in the public domain: the fntcol16 collection, by way of'
+              ' SeaBIOS\'s vgasrc/vgafonts.c.']
     if gentle:
         wanted.append('The gentle view shows the same animation so that it flashes ' + gentle_figure)
     for w in wanted:
@@ -87,7 +96,8 @@ def start_screen_is_up(b, reduced_motion=False):
     gentle_first = reduced_motion and gentle
     order = ['Start gentle', 'Start'] if gentle_first else ['Start', 'Start gentle'] if gentle else ['Start']
     expect(buttons == order, 'the start screen\'s buttons are %r, not %r' % (buttons, order))
-    expect(b.evaluate("document.activeElement.textContent") == order[0], 'the focus is not on ' + order[0])
+    focus = b.evaluate("document.activeElement === document.body ? '' : document.activeElement.textContent")
+    expect(focus == ('Start gentle' if gentle_first else ''), 'the focus is on %r at the start' % focus)
     why = 'Your device asks for reduced motion, so the gentle view comes first.'
     expect((why in words) == bool(gentle_first), 'the start screen %s %r' % (
         'lacks' if gentle_first else 'says', why))
@@ -100,13 +110,42 @@ def open_page(b, before_load=None, url=None):
     b.open(url or page_url, before_load)
 
 
+class _Quiet(http.server.SimpleHTTPRequestHandler):
+    headers_to_add = {}
+
+    def end_headers(self):
+        for name, value in self.headers_to_add.items():
+            self.send_header(name, value)
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+@contextlib.contextmanager
+def serving(folder, headers=None):
+    """A web server of the test's own for folder, on a free port, with the
+    extra response headers given: yields its address, ending in /."""
+    handler = type('Handler', (_Quiet,), {'headers_to_add': headers or {}})
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
+                                             functools.partial(handler, directory=folder))
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield 'http://127.0.0.1:%d/' % server.server_address[1]
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
 def centre(b, selector):
     return b.evaluate("(() => { const r = document.querySelector('%s').getBoundingClientRect();"
                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector)
 
 
-def start_run(b):
-    """Enter on the focused button."""
+def start_run(b, button='start-full'):
+    """Enter on a button, focused for it."""
+    b.evaluate("document.getElementById('%s').focus()" % button)
     b.press('Enter', 'Enter', 13, text='\r')
 
 
@@ -127,8 +166,10 @@ def page_key(b, key, ctrl=False):
                       % (key, key if len(key) > 1 else 'Key' + key.upper(), 'true' if ctrl else 'false'))
 
 
-def again_line(b):
-    return b.evaluate("document.getElementById('again').textContent")
+def end_buttons(b):
+    """The end screen's buttons shown, and the one that has the focus."""
+    return (b.evaluate("[...document.querySelectorAll('#after button')].filter((e) => !e.hidden)"
+                       ".map((e) => e.textContent)"), focused(b))
 
 
 def wait_for_picture(b):
@@ -217,6 +258,7 @@ def case_picture(b, url=None):
     open_page(b, url=url)
     start_screen_is_up(b)
     # The start key, held down long enough to repeat, is not the program's.
+    b.evaluate("document.getElementById('start-full').focus()")
     b.key_event('keyDown', 'Enter', 'Enter', 13, text='\r')
     b.wait_for("!document.getElementById('picture').hidden", 10)
     b.send('Input.dispatchKeyEvent', type='keyDown', key='Enter', code='Enter',
@@ -260,7 +302,6 @@ def case_keys(b):
     b.press_letter('k')
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'no exit code 0')
     expect(text_screen(b) == [''], 'the text screen is not blank: %r' % text_screen(b))
-    expect(again_line(b) == 'Press any key to run again', 'the text screen says %r' % again_line(b))
 
 
 def case_break(b):
@@ -280,29 +321,56 @@ def case_break(b):
     expect(wrong <= 2, '%d dots of ^C not as the VGA font has them (kept as %s)' % (wrong, keep(shot, 'break')))
 
 
+def small_targets(b):
+    """The buttons and boxes shown that are less than 24 x 24 CSS pixels."""
+    return b.evaluate("[...document.querySelectorAll('button, input')].filter((e) => e.offsetParent)"
+                      ".filter((e) => { const r = e.getBoundingClientRect(); return r.width < 24 || r.height < 24; })"
+                      ".map((e) => e.id)")
+
+
 def case_again(b):
-    """One press on the text screen runs the program again, in the same view;
-    the key that ended the run, still held, does not; Esc returns to the start
-    screen."""
+    """The end screen: the focus on Start screen, beside Run again; the key
+    that ended the run, held and let go there, presses neither; no other key
+    or click off the buttons does anything; Run again, clicked or pressed,
+    runs the program again; Esc returns to the start screen."""
     open_page(b)
     start_run(b)
     wait_for_picture(b)
-    b.key_event('keyDown', 'k', 'KeyK', 75, text='k')
+    b.key_event('keyDown', ' ', 'Space', 32, text=' ')
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'the first run gave no 0')
-    b.send('Input.dispatchKeyEvent', type='keyDown', key='k', code='KeyK', windowsVirtualKeyCode=75,
-           text='k', autoRepeat=True)
-    b.key_event('keyUp', 'k', 'KeyK', 75)
+    expect(end_buttons(b) == (['Start screen', 'Run again'], 'to-start'),
+           'the end screen has the buttons and focus %r' % (end_buttons(b),))
+    b.send('Input.dispatchKeyEvent', type='keyDown', key=' ', code='Space', windowsVirtualKeyCode=32,
+           text=' ', autoRepeat=True)
+    b.key_event('keyUp', ' ', 'Space', 32)
     b.pump(0.5)
-    expect(shown(b, 'ended'), 'the repeat of the key that ended the run started another')
-    expect(again_line(b) == 'Press any key to run again', 'the text screen says %r' % again_line(b))
-    b.press_letter('n')
+    expect(shown(b, 'ended'), 'the Space that ended the run, let go on the end screen, pressed its button')
+    for blur in (False, True):
+        if blur:
+            b.evaluate("document.activeElement.blur()")
+        for key, code, vk, text in (('n', 'KeyN', 78, 'n'), ('ArrowUp', 'ArrowUp', 38, None),
+                                    ('Enter', 'Enter', 13, '\r'), (' ', 'Space', 32, ' ')):
+            if blur or key not in ('Enter', ' '):
+                b.press(key, code, vk, text=text)
+    b.click(*centre(b, '#screen'))
+    b.click(5, 5)
+    b.pump(0.5)
+    expect(shown(b, 'ended') and not shown(b, 'picture'), 'a key or a click off the buttons ran the program again')
+    expect(small_targets(b) == [], 'targets under 24 x 24: %r' % small_targets(b))
+    b.click(*centre(b, '#run-again'))
     wait_for_picture(b)
-    expect(still_running(b), 'one key on the text screen did not run the program again')
+    expect(still_running(b), 'a click on Run again did not run the program again')
     problems = picture_problems(b.screenshot())
     expect(not problems, 'the second run: ' + problems)
     press_ctrl_pause(b)
     b.press_letter('k')
     expect(wait_for_end(b) == 'morventil ended with exit code 255', 'the second run gave no 255')
+    press_tab(b)
+    expect(focused(b) == 'run-again', 'Tab from Start screen does not reach Run again')
+    b.press('Enter', 'Enter', 13, text='\r')
+    wait_for_picture(b)
+    b.press_letter('k')
+    wait_for_end(b)
     b.press('Escape', 'Escape', 27, text='\x1b')
     b.wait_for("!document.getElementById('start').hidden", 5)
     start_screen_is_up(b)
@@ -391,11 +459,14 @@ def case_start_keys(b):
 def case_touch(b):
     """A phone: a tap or a scroll on the warning, or a tap on the background,
     starts nothing, a tap on Start does; a tap on the Full screen button
-    leaves the run going, a tap on the picture ends it; one tap on the text
-    screen runs it again, and a long press on the black beside the picture
-    ends that run."""
+    leaves the run going, a tap on the picture ends it; on the end screen a
+    tap off its buttons does nothing, nor does the tap that ended the run
+    where Run again then shows, a tap on Run again runs the program again,
+    and a long press on the black beside the picture ends that run; every
+    target is at least 24 x 24."""
     open_page(b)
     start_screen_is_up(b)
+    expect(small_targets(b) == [], 'targets under 24 x 24 on the start screen: %r' % small_targets(b))
     b.tap(*centre(b, '.warning'))
     b.tap(8, 8)
     x, y = centre(b, '.warning')
@@ -405,19 +476,34 @@ def case_touch(b):
     b.tap(*centre(b, '#start-full'))
     wait_for_picture(b)
     expect(shown(b, 'full-screen'), 'no Full screen button at the start of a run on a touch screen')
+    expect(small_targets(b) == [], 'targets under 24 x 24 during the run: %r' % small_targets(b))
     b.tap(*centre(b, '#full-screen'))
     b.pump(0.5)
     expect(still_running(b), 'a tap on the Full screen button ended the run')
     expect(b.evaluate("document.fullscreenElement === document.documentElement"), 'not full screen')
     b.tap(195, 420)
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a tap did not end the run with 0')
-    expect(again_line(b) == 'Tap or press any key to run again', 'the text screen says %r' % again_line(b))
     b.pump(0.3)
     expect(shown(b, 'ended'), 'the tap that ended the run started another')
-    b.tap(195, 300)
+    expect(small_targets(b) == [], 'targets under 24 x 24 on the end screen: %r' % small_targets(b))
+    again = centre(b, '#run-again')
+    b.tap(*centre(b, '#screen'))
+    b.tap(8, 8)
+    b.pump(0.5)
+    expect(shown(b, 'ended') and not shown(b, 'picture'), 'a tap off the end screen\'s buttons ran it again')
+    b.tap(*again)
+    wait_for_picture(b)
+    b.tap(*again)  # on the picture, where Run again shows when the run is over
+    expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a tap did not end the second run')
+    b.pump(0.5)
+    expect(shown(b, 'ended'), 'the tap that ended the run pressed Run again')
+    b.tap(*again)
     wait_for_picture(b)
     b.tap(195, 100, hold=0.8)  # on the black above the picture
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a long press on the black did not end the run')
+    b.tap(*centre(b, '#to-start'))
+    b.wait_for("!document.getElementById('start').hidden", 5)
+    start_screen_is_up(b)
 
 
 # Keeps in window.viewsAsked the view each run asks the program for (the
@@ -447,7 +533,7 @@ def case_reduced_motion(b):
     press_tab(b)
     expect(focused(b) == 'start-full', 'Tab from the gentle button does not reach Start')
     press_tab(b, 8)
-    start_run(b)
+    b.press('Enter', 'Enter', 13, text='\r')
     # The gentle view starts from black and brightens by at most 0.6 of full
     # light a second, so its first picture is dim where the full effect's
     # has components at 255: a component of 200 takes it almost a second.
@@ -460,9 +546,9 @@ def case_reduced_motion(b):
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'no exit code 0')
     expect(b.evaluate("window.viewsAsked") == [1], 'the program was asked for the views %r, not the gentle'
            ' one' % b.evaluate("window.viewsAsked"))
-    expect(again_line(b) == 'Press any key to run the gentle view again', 'the text screen says %r'
-           % again_line(b))
-    b.press_letter('n')
+    expect(end_buttons(b) == (['Start screen', 'Run the gentle view again'], 'to-start'),
+           'the end screen has the buttons and focus %r' % (end_buttons(b),))
+    b.click(*centre(b, '#run-again'))
     wait_for_picture(b)
     b.press_letter('k')
     wait_for_end(b)
@@ -471,28 +557,25 @@ def case_reduced_motion(b):
 
 
 def case_no_webassembly(b):
-    """No WebAssembly, or one that compiles nothing (as a browser's policy may
-    have it): Start shows one line on the text screen, and no picture ever; a
-    key returns to the start screen."""
-    watch = (' addEventListener("DOMContentLoaded", () => new MutationObserver(() => {'
-             ' if (!document.getElementById("picture").hidden) window.pictureShown = true; })'
-             '.observe(document.getElementById("picture"), { attributes: true }));')
-    for name, hook in (('none', 'delete window.WebAssembly;'),
-                       ('refusing', 'WebAssembly.instantiate = () => Promise.reject(new Error("refused"));'
-                                    ' WebAssembly.Module = function () { throw new Error("refused"); };')):
-        open_page(b, before_load=hook + watch)
-        start_screen_is_up(b)
-        start_run(b)
-        b.wait_for("!document.getElementById('ended').hidden", 5)
-        lines = [l for l in b.evaluate("document.getElementById('screen').innerText").split('\n') if l.strip()]
-        expect(lines == [no_webassembly], '%s: the text screen holds %r' % (name, lines))
-        expect(exit_line(b) == 'morventil did not start', '%s: the page says %r' % (name, exit_line(b)))
-        expect(again_line(b) == 'Press any key to return to the start screen',
-               '%s: the page says %r' % (name, again_line(b)))
-        expect(not b.evaluate("!!window.pictureShown") and not shown(b, 'picture'), name + ': the picture was shown')
-        b.press_letter('k')
-        b.wait_for("!document.getElementById('start').hidden", 5)
-        start_screen_is_up(b)
+    """No WebAssembly, one that compiles nothing, or a site's policy that
+    forbids it: the start screen says so from the load, naming the policy
+    where it is one, and offers no Start that cannot work."""
+    policy = "script-src 'unsafe-inline'"  # a second policy, which allows no WebAssembly
+    with serving(build, {'Content-Security-Policy': policy}) as served:
+        for name, hook, url, line in (
+                ('none', 'delete window.WebAssembly;', page_url, no_webassembly),
+                ('refusing', 'WebAssembly.Module = function () { throw new Error("refused"); };', page_url,
+                 no_webassembly),
+                ('policy', None, served + 'index.html', policy_forbids)):
+            open_page(b, before_load=hook, url=url)
+            words = ' '.join(b.evaluate("document.getElementById('start').innerText").split())
+            expect(line in words, '%s: the start screen does not say %r: %r' % (name, line, words))
+            expect('Photosensitivity warning' in words, name + ': no warning')
+            buttons = b.evaluate("[...document.querySelectorAll('button')].filter((e) => e.offsetParent)"
+                                 ".map((e) => e.textContent)")
+            expect(buttons == [], '%s: the start screen offers %r' % (name, buttons))
+            if name == 'policy':  # the browser reports what that policy refused
+                b.errors = [e for e in b.errors if 'Content Security Policy' not in e]
 
 
 def case_no_script(b):
@@ -521,18 +604,46 @@ def case_no_canvas(b):
            % (wrong, keep(shot, 'no-canvas')))
 
 
+# The run with the clock at 13:45:30.25 and the key found after `sweeps`
+# sweeps, with no display, on a new instance of the page's program: resolves
+# to the bytes of video memory and the colour table at that moment, base64.
+# The test brings it: the page itself has no way in for it.
+DUMP = r'''(async (sweeps) => {
+  const code = atob(document.getElementById('program-code').textContent.trim());
+  const module = await WebAssembly.compile(Uint8Array.from(code, (c) => c.charCodeAt(0)));
+  const ended = {};
+  const bytes = await new Promise((resolve) => {
+    let dumped = new Uint8Array(0);
+    const page = { ended, takeDump: (b) => { dumped = b; }, endRun: () => resolve(dumped) };
+    const instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+      return {};
+    };
+    MorventilProgram({ page, instantiateWasm }).then((program) => {
+      try { program._RunForDump(sweeps); } catch (e) { if (e !== ended) throw e; }
+    });
+  });
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 4096) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
+  return btoa(s);
+})(%d)'''
+
+
 def case_dump(b):
     """Video memory and the colour table after 3 and 50 sweeps from 13:45:30.25,
-    the same bytes as the desktop's morventil-dump."""
+    the same bytes as the desktop's morventil-dump, from the page's program;
+    the page itself offers no way in for a test."""
     host_dump = os.environ.get('MORVENTIL_HOST_DUMP', os.path.join(root, 'build', 'morventil-dump'))
     expect(os.access(host_dump, os.X_OK), '%s is not built' % host_dump)
     open_page(b)
+    hooks = b.evaluate("Object.keys(window).filter((k) => /dump/i.test(k))")
+    expect(hooks == [], 'the page has a test\'s way in: %r' % hooks)
     with tempfile.TemporaryDirectory() as work:
         for sweeps in (3, 50):
             path = os.path.join(work, 'host%d.bin' % sweeps)
             subprocess.run([host_dump, str(sweeps), path], check=True, stdout=subprocess.DEVNULL)
             host = open(path, 'rb').read()
-            page = base64.b64decode(b.evaluate('morventilDump(%d)' % sweeps, await_promise=True))
+            page = base64.b64decode(b.evaluate(DUMP % sweeps, await_promise=True))
             expect(len(page) == 64768, 'after %d sweeps the page gave %d bytes' % (sweeps, len(page)))
             expect(page[:64000] == host[:64000], 'after %d sweeps video memory differs' % sweeps)
             expect(page[64000:] == host[64000:], 'after %d sweeps the colour table differs' % sweeps)
