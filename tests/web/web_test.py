@@ -578,6 +578,46 @@ def case_no_webassembly(b):
                 b.errors = [e for e in b.errors if 'Content Security Policy' not in e]
 
 
+def page_memory_kb(b):
+    """The proportional set size of the browser's page processes, in KB."""
+    total = 0
+    for name in os.listdir('/proc'):
+        try:
+            command = open('/proc/%s/cmdline' % name).read() if name.isdigit() else ''
+            if '--type=renderer' in command and b.profile in command:
+                total += sum(int(line.split()[1]) for line in open('/proc/%s/smaps_rollup' % name)
+                             if line.startswith('Pss:'))
+        except OSError:
+            pass
+    return total
+
+
+def case_memory(b):
+    """60 runs, each ended by a key and followed by Run again: after a
+    garbage collection, the page's processes hold at most 20 MB more than
+    after the first runs (the most of runs 1 to 3: what the browser sets up
+    once is not always all there after the first)."""
+    open_page(b)
+    start_run(b, 'start-gentle' if gentle_figure else 'start-full')
+    after = {}
+    for n in range(1, 61):
+        b.wait_for("!document.getElementById('picture').hidden", 10)
+        b.pump(0.1)
+        b.press_letter('k')
+        wait_for_end(b)
+        if n in (1, 2, 3, 60):
+            b.send('HeapProfiler.collectGarbage')
+            b.pump(0.3)
+            after[n] = page_memory_kb(b)
+        if n < 60:
+            b.click(*centre(b, '#run-again'))
+    first = max(after[1], after[2], after[3])
+    print('the page\'s processes after runs 1, 2, 3: %d, %d, %d KB; after 60: %d KB'
+          % (after[1], after[2], after[3], after[60]))
+    expect(first > 0, 'no page process found')
+    expect(after[60] - first <= 20 * 1024, 'the page grew by %d KB over the runs' % (after[60] - first))
+
+
 def case_no_script(b):
     """JavaScript off: the start screen says the page needs it and shows no
     button that would do nothing."""
@@ -665,6 +705,7 @@ CASES = {
     'no-script': (case_no_script, PHONE),
     'no-canvas': (case_no_canvas, (1280, 1024)),
     'dump': (case_dump, (1280, 1024)),
+    'memory': (case_memory, (1280, 1024)),
 }
 
 
