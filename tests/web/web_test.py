@@ -618,6 +618,93 @@ def case_memory(b):
     expect(after[60] - first <= 20 * 1024, 'the page grew by %d KB over the runs' % (after[60] - first))
 
 
+def served_copy(work):
+    """A copy of the built page and the files beside it in work, to serve."""
+    for name in ('index.html', 'manifest.webmanifest', 'service-worker.js', 'icon-256.png', 'preview.png'):
+        shutil.copy(os.path.join(build, name), work)
+    return work
+
+
+def case_offline(b):
+    """Served, the page is installable and its worker keeps it: with the
+    server gone, a reload shows the start screen and runs the gentle view."""
+    with tempfile.TemporaryDirectory() as work:
+        with serving(served_copy(work)) as url:
+            open_page(b, url=url)
+            b.wait_for("!!navigator.serviceWorker.controller", 20)
+            errors = b.send('Page.getInstallabilityErrors')['installabilityErrors']
+            expect(errors == [], 'chromium would not install the page: %r' % errors)
+        b.send('Page.reload', ignoreCache=True)
+        b.wait_for("document.readyState === 'complete' && !!document.getElementById('start')")
+        start_screen_is_up(b)
+        start_run(b, 'start-gentle' if gentle_figure else 'start-full')
+        wait_for_picture(b)
+        b.press_letter('k')
+        expect(wait_for_end(b) == 'morventil ended with exit code 0', 'offline, the run gave no 0')
+
+
+def case_frame(b):
+    """In a frame that may not go full screen (its permissions policy says
+    so, as a frame from another site has it by default), neither the Full
+    screen box nor the run's Full screen button shows; in one that may, both
+    do."""
+    with tempfile.TemporaryDirectory() as work:
+        served_copy(work)
+        for name, allow, offered in (('forbidden', 'allow="fullscreen \'none\'"', False), ('allowed', '', True)):
+            with open(os.path.join(work, 'frame.html'), 'w') as f:
+                f.write('<!doctype html><title>frame</title><link rel="icon" href="data:,"><iframe src="index.html" %s'
+                        ' style="border:0;width:1000px;height:750px"></iframe>' % allow)
+            with serving(work) as url:
+                open_page(b, url=url + 'frame.html')
+                inner = "document.querySelector('iframe').contentDocument"
+                b.wait_for("!!%s && %s.readyState === 'complete' && !%s.getElementById('choices').hidden"
+                           % (inner, inner, inner))
+                box = b.evaluate("!%s.getElementById('full-label').hidden" % inner)
+                expect(box == offered, '%s: the Full screen box %s' % (name, 'shows' if box else 'does not show'))
+                b.evaluate("%s.getElementById('start-full').focus()" % inner)
+                b.press('Enter', 'Enter', 13, text='\r')
+                b.wait_for("!%s.getElementById('picture').hidden" % inner, 10)
+                b.send('Input.dispatchMouseEvent', type='mouseMoved', x=300, y=300)
+                b.send('Input.dispatchMouseEvent', type='mouseMoved', x=310, y=320)
+                b.pump(0.3)
+                button = b.evaluate("!%s.getElementById('full-screen').hidden" % inner)
+                expect(button == offered, '%s: the run\'s Full screen button %s' % (
+                    name, 'shows' if button else 'does not show'))
+                b.press_letter('k')
+                b.wait_for("!%s.getElementById('ended').hidden" % inner, 10)
+
+
+def case_dense(b):
+    """On a denser display the canvas is the whole multiple of the beam's
+    frame nearest the picture's size in CSS pixels, scaled by the browser:
+    pixel for pixel where that is whole, smoothly otherwise; at one device
+    pixel to the CSS pixel, the picture's own size."""
+    for width, height, ratio, canvas, rendering in ((1280, 800, 1, [1066, 800], 'pixelated'),
+                                                    (1440, 900, 2, [1280, 800], 'auto'),
+                                                    (1600, 1200, 2, [1600, 1200], 'pixelated')):
+        b.send('Emulation.setDeviceMetricsOverride', width=width, height=height, deviceScaleFactor=ratio,
+               mobile=False)
+        open_page(b)
+        start_run(b)
+        b.wait_for("!document.getElementById('picture').hidden", 10)
+        b.pump(0.3)
+        got = b.evaluate("(() => { const c = document.getElementById('picture');"
+                         " return [[c.width, c.height], getComputedStyle(c).imageRendering,"
+                         " c.getBoundingClientRect().width * devicePixelRatio]; })()")
+        case = '%dx%d at %dx' % (width, height, ratio)
+        expect(got[0] == canvas, '%s: the canvas is %r, not %r' % (case, got[0], canvas))
+        expect(got[1] == rendering, '%s: the canvas is scaled %r, not %r' % (case, got[1], rendering))
+        shown_width = fit_width(width * ratio, height * ratio)
+        expect(abs(got[2] - shown_width) < 1, '%s: the picture is %g device pixels wide, not %d'
+               % (case, got[2], shown_width))
+        b.press_letter('k')
+        wait_for_end(b)
+
+
+def fit_width(width, height):
+    return height * 4 // 3 if width * 3 > height * 4 else width
+
+
 def case_no_script(b):
     """JavaScript off: the start screen says the page needs it and shows no
     button that would do nothing."""
@@ -706,6 +793,9 @@ CASES = {
     'no-canvas': (case_no_canvas, (1280, 1024)),
     'dump': (case_dump, (1280, 1024)),
     'memory': (case_memory, (1280, 1024)),
+    'offline': (case_offline, (1280, 1024)),
+    'frame': (case_frame, (1280, 1024)),
+    'dense': (case_dense, (1280, 1024)),
 }
 
 
