@@ -705,6 +705,76 @@ def fit_width(width, height):
     return height * 4 // 3 if width * 3 > height * 4 else width
 
 
+class Skip(Exception):
+    pass
+
+
+# Tools from npm live in a folder of their own outside the source tree.
+npm_folder = os.environ.get('MORVENTIL_NPM_FOLDER',
+                            os.path.join(os.path.expanduser('~'), '.cache', 'morventil', 'npm'))
+
+
+def npm_package(name, version):
+    """The folder of an npm package at that version, installed into
+    npm_folder first when it is not there; skips without npm or a registry."""
+    folder = os.path.join(npm_folder, 'node_modules', name)
+    try:
+        import json
+        if json.load(open(os.path.join(folder, 'package.json')))['version'] == version:
+            return folder
+    except (OSError, ValueError, KeyError):
+        pass
+    if shutil.which('npm') is None:
+        raise Skip('npm is not installed, for %s' % name)
+    os.makedirs(npm_folder, exist_ok=True)
+    done = subprocess.run(['npm', 'install', '--exact', '--no-audit', '--no-fund', '--prefix', npm_folder,
+                           '%s@%s' % (name, version)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          text=True, timeout=600)
+    if done.returncode != 0:
+        raise Skip('npm could not install %s@%s: %s' % (name, version, done.stderr.strip().split('\n')[-1]))
+    return folder
+
+
+def axe_violations(b, axe):
+    """What axe-core finds on the page as it is now: rule, and the elements."""
+    if not b.evaluate("typeof axe === 'object'"):
+        b.evaluate(axe)
+    return b.evaluate("axe.run(document).then((r) => r.violations.map((v) => v.id + ' on ' +"
+                      " v.nodes.map((n) => n.target.join(' ')).join(', ')))", await_promise=True)
+
+
+def case_axe(b):
+    """axe-core finds nothing on the start screen, during the run, on the end
+    screen after a run and after one that did not start, also on a phone;
+    the end is told to a screen reader and takes the focus."""
+    axe = open(os.path.join(npm_package('axe-core', '4.14.1'), 'axe.min.js')).read()
+    found = []
+    for phone in (False, True):
+        if phone:
+            b.send('Emulation.setDeviceMetricsOverride', width=390, height=844, deviceScaleFactor=1, mobile=True)
+            b.send('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
+        where = ' on a phone' if phone else ''
+        open_page(b)
+        found += ['start%s: %s' % (where, v) for v in axe_violations(b, axe)]
+        start_run(b)
+        wait_for_picture(b)
+        found += ['running%s: %s' % (where, v) for v in axe_violations(b, axe)]
+        b.press_letter('k')
+        wait_for_end(b)
+        b.wait_for("document.getElementById('announce').textContent !== ''", 5)
+        expect(b.evaluate("document.getElementById('announce').textContent") == exit_line(b),
+               'the live region does not hold the exit line')
+        expect(focused(b) == 'to-start', 'the focus is on %r at the end' % focused(b))
+        found += ['ended%s: %s' % (where, v) for v in axe_violations(b, axe)]
+    open_page(b, before_load='delete window.WebAssembly;')
+    found += ['no WebAssembly: %s' % v for v in axe_violations(b, axe)]
+    open_page(b, before_load='WebAssembly.compile = () => Promise.reject(new Error("refused"));')
+    start_run(b)
+    expect(wait_for_end(b) == 'morventil did not start', 'the run started: %r' % exit_line(b))
+    found += ['did not start: %s' % v for v in axe_violations(b, axe)]
+    expect(found == [], 'axe finds: ' + '; '.join(found))
+
+
 def case_no_script(b):
     """JavaScript off: the start screen says the page needs it and shows no
     button that would do nothing."""
@@ -796,6 +866,7 @@ CASES = {
     'offline': (case_offline, (1280, 1024)),
     'frame': (case_frame, (1280, 1024)),
     'dense': (case_dense, (1280, 1024)),
+    'axe': (case_axe, (1280, 1024)),
 }
 
 
@@ -814,6 +885,9 @@ def main():
         except (Failure, BrowserError) as e:
             print('FAIL: %s' % e)
             return 1
+        except Skip as e:
+            print('skipped: %s' % e)
+            return 77
     print('ok')
     return 0
 
