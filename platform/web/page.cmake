@@ -107,7 +107,7 @@ function(hashes open close variable)
 endfunction()
 hashes("<script>" "</script>" scripts)
 hashes("<style>" "</style>" styles)
-put("@POLICY@" "default-src 'none'; script-src${scripts} 'wasm-unsafe-eval'; style-src${styles}; img-src 'self' data: blob:; manifest-src 'self'; worker-src 'self'; base-uri 'none'; form-action 'none'")
+put("@POLICY@" "default-src 'none'; script-src${scripts} 'wasm-unsafe-eval'; style-src${styles}; img-src 'self' data: blob:; manifest-src 'self'; worker-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'")
 
 file(WRITE "${OUT}.tmp" "${page}")
 file(RENAME "${OUT}.tmp" "${OUT}")

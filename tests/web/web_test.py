@@ -15,9 +15,11 @@ when the case passes, 1 when it fails, 77 (skipped) without chromium or
 python3-websocket.
 """
 import base64
+import fcntl
 import contextlib
 import functools
 import http.server
+import json
 import os
 import re
 import shutil
@@ -718,18 +720,24 @@ def npm_package(name, version):
     """The folder of an npm package at that version, installed into
     npm_folder first when it is not there; skips without npm or a registry."""
     folder = os.path.join(npm_folder, 'node_modules', name)
-    try:
-        import json
-        if json.load(open(os.path.join(folder, 'package.json')))['version'] == version:
-            return folder
-    except (OSError, ValueError, KeyError):
-        pass
+
+    def installed():
+        try:
+            return json.load(open(os.path.join(folder, 'package.json')))['version'] == version
+        except (OSError, ValueError, KeyError):
+            return False
+    if installed():
+        return folder
     if shutil.which('npm') is None:
         raise Skip('npm is not installed, for %s' % name)
     os.makedirs(npm_folder, exist_ok=True)
-    done = subprocess.run(['npm', 'install', '--exact', '--no-audit', '--no-fund', '--prefix', npm_folder,
-                           '%s@%s' % (name, version)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-                          text=True, timeout=600)
+    with open(os.path.join(npm_folder, '.lock'), 'w') as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)  # one install at a time: the cases run side by side
+        if installed():
+            return folder
+        done = subprocess.run(['npm', 'install', '--exact', '--no-audit', '--no-fund', '--prefix', npm_folder,
+                               '%s@%s' % (name, version)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              text=True, timeout=600)
     if done.returncode != 0:
         raise Skip('npm could not install %s@%s: %s' % (name, version, done.stderr.strip().split('\n')[-1]))
     return folder
@@ -773,6 +781,32 @@ def case_axe(b):
     expect(wait_for_end(b) == 'morventil did not start', 'the run started: %r' % exit_line(b))
     found += ['did not start: %s' % v for v in axe_violations(b, axe)]
     expect(found == [], 'axe finds: ' + '; '.join(found))
+
+
+def case_lighthouse(b):
+    """Lighthouse 12.2.3 (npm), mobile and desktop, on the served page: 100
+    in accessibility, best practices and SEO. Its performance score, a
+    measure of time, is printed and not held to a figure here."""
+    lighthouse = os.path.join(npm_package('lighthouse', '12.2.3'), 'cli', 'index.js')
+    if shutil.which('node') is None:
+        raise Skip('node is not installed, for Lighthouse')
+    flags = '--headless=new --disable-gpu' + (' --no-sandbox' if os.geteuid() == 0 else '')
+    with tempfile.TemporaryDirectory() as work:
+        with serving(served_copy(work)) as url:
+            for preset in ('mobile', 'desktop'):
+                report = os.path.join(work, preset + '.json')
+                done = subprocess.run(
+                    ['node', lighthouse, url, '--quiet', '--output=json', '--output-path=' + report,
+                     '--only-categories=performance,accessibility,best-practices,seo',
+                     '--chrome-flags=' + flags] + (['--preset=desktop'] if preset == 'desktop' else []),
+                    env=dict(os.environ, CHROME_PATH=shutil.which(os.environ.get('CHROMIUM', 'chromium'))),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=240)
+                expect(done.returncode == 0, 'Lighthouse (%s) failed: %s' % (preset, done.stderr.strip()[-300:]))
+                categories = json.load(open(report))['categories']
+                scores = {name: round(c['score'] * 100) for name, c in categories.items()}
+                print('Lighthouse, %s: %s' % (preset, scores))
+                low = [n for n in ('accessibility', 'best-practices', 'seo') if scores[n] != 100]
+                expect(not low, 'Lighthouse (%s) scores %r' % (preset, scores))
 
 
 def case_no_script(b):
@@ -867,6 +901,7 @@ CASES = {
     'frame': (case_frame, (1280, 1024)),
     'dense': (case_dense, (1280, 1024)),
     'axe': (case_axe, (1280, 1024)),
+    'lighthouse': (case_lighthouse, (1280, 1024)),
 }
 
 
