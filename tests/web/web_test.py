@@ -809,6 +809,51 @@ def case_lighthouse(b):
                 expect(not low, 'Lighthouse (%s) scores %r' % (preset, scores))
 
 
+def case_firefox(_):
+    """Firefox (ESR), headless, from the disk and served: the start screen,
+    a gentle run started by a click and ended by a key, Run again by a
+    click, Esc back to the start screen; no console error or warning under
+    the page's policy."""
+    try:
+        from firefox import Firefox, FIREFOX
+    except ImportError as e:
+        raise Skip(str(e))
+    if shutil.which(FIREFOX) is None:
+        raise Skip('firefox-esr is not installed')
+
+    def click(f, element):
+        x, y = f.evaluate("(() => { const r = document.getElementById('%s').getBoundingClientRect();"
+                          " return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()" % element).split(',')
+        f.send('input.performActions', context=f.context, actions=[
+            {'type': 'pointer', 'id': 'mouse', 'parameters': {'pointerType': 'mouse'},
+             'actions': [{'type': 'pointerMove', 'x': round(float(x)), 'y': round(float(y))},
+                         {'type': 'pointerDown', 'button': 0}, {'type': 'pointerUp', 'button': 0}]}])
+
+    view = 'start-gentle' if gentle_figure else 'start-full'
+    with tempfile.TemporaryDirectory() as work, Firefox() as f:
+        with serving(served_copy(work)) as url:
+            for where in (page_url, url):
+                f.open(where)
+                expect(f.evaluate("!document.getElementById('choices').hidden"), where + ': no Start buttons')
+                expect(f.evaluate("document.activeElement === document.body"), where + ': a first focus')
+                click(f, view)
+                f.wait_for("!document.getElementById('picture').hidden", 20)
+                f.pump(1)
+                f.press('k')
+                f.wait_for("!document.getElementById('ended').hidden", 10)
+                expect(f.evaluate("document.getElementById('exit').textContent") == 'morventil ended with exit code 0',
+                       where + ': no exit code 0')
+                expect(f.evaluate("document.activeElement.id") == 'to-start', where + ': the focus is not on Start screen')
+                click(f, 'run-again')
+                f.wait_for("!document.getElementById('picture').hidden", 20)
+                f.press('k')
+                f.wait_for("!document.getElementById('ended').hidden", 10)
+                f.press('\ue00c')  # Esc
+                f.wait_for("!document.getElementById('start').hidden", 5)
+                f.pump(0.5)
+        expect(not f.errors, 'Firefox\'s console reports: ' + '; '.join(f.errors))
+
+
 def case_no_script(b):
     """JavaScript off: the start screen says the page needs it and shows no
     button that would do nothing."""
@@ -902,6 +947,7 @@ CASES = {
     'dense': (case_dense, (1280, 1024)),
     'axe': (case_axe, (1280, 1024)),
     'lighthouse': (case_lighthouse, (1280, 1024)),
+    'firefox': (case_firefox, None),
 }
 
 
@@ -912,6 +958,17 @@ def main():
         print('FAIL: %s/index.html is not built (cmake --preset web && cmake --build --preset web)' % build)
         return 1
     case, size = CASES[sys.argv[1]]
+    if size is None:  # a case with a browser of its own
+        try:
+            case(None)
+        except Skip as e:
+            print('skipped: %s' % e)
+            return 77
+        except Exception as e:  # the failure, or the other browser's error
+            print('FAIL: %s' % e)
+            return 1
+        print('ok')
+        return 0
     with Browser(*size) as b:
         try:
             case(b)
