@@ -5,7 +5,6 @@ folder, a port it picks) and talks to its one tab over a websocket
 (python3-websocket). It keeps what the console reports as an error or a
 warning, and every exception the page does not catch, in `errors`.
 """
-import json
 import os
 import re
 import shutil
@@ -15,6 +14,8 @@ import time
 
 import websocket
 
+from browser import DrivenBrowser
+
 FIREFOX = os.environ.get('FIREFOX', 'firefox-esr' if shutil.which('firefox-esr') else 'firefox')
 
 
@@ -22,7 +23,7 @@ class FirefoxError(Exception):
     pass
 
 
-class Firefox:
+class Firefox(DrivenBrowser):
     def __init__(self, width=1280, height=1024):
         self.profile = tempfile.mkdtemp(prefix='morventil-firefox-')
         self.log_path = os.path.join(self.profile, 'firefox.log')
@@ -33,8 +34,6 @@ class Firefox:
             stdin=subprocess.DEVNULL, stdout=self.log, stderr=self.log, start_new_session=True,
             env=dict(os.environ, MOZ_CRASHREPORTER_DISABLE='1'))
         self.errors = []
-        self.next_id = 0
-        self.socket = None
         try:
             self.socket = websocket.create_connection(self._address() + '/session', timeout=60,
                                                       suppress_origin=True)
@@ -56,28 +55,6 @@ class Firefox:
             time.sleep(0.1)
         raise FirefoxError('firefox opened no remote port')
 
-    def close(self):
-        if self.socket is not None:
-            try:
-                self.socket.close()
-            except Exception:
-                pass
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, 15)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, 9)
-                self.process.wait()
-        self.log.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
     def _event(self, message):
         if message.get('method') == 'log.entryAdded':
             entry = message['params']
@@ -85,16 +62,10 @@ class Firefox:
                 self.errors.append('%s %s: %s' % (entry.get('type'), entry['level'], entry.get('text')))
 
     def send(self, method, **params):
-        self.next_id += 1
-        wanted = self.next_id
-        self.socket.send(json.dumps({'id': wanted, 'method': method, 'params': params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get('id') == wanted:
-                if message.get('type') == 'error':
-                    raise FirefoxError('%s: %s' % (method, message.get('message')))
-                return message.get('result', {})
-            self._event(message)
+        reply = self.reply(method, params)
+        if reply.get('type') == 'error':
+            raise FirefoxError('%s: %s' % (method, reply.get('message')))
+        return reply.get('result', {})
 
     def open(self, url):
         self.send('browsingContext.navigate', context=self.context, url=url, wait='complete')
