@@ -2,13 +2,13 @@
 # WebAssembly, in base64, go into one self-contained index.html that works
 # from any web server and from the disk. The page's @FLASH_FIGURE@ becomes the
 # measured figure of the flashing, @GENTLE_FLASH_FIGURE@ the gentle view's,
-# @ICON@ the icon as a data URI, and @POLICY@ its content security policy,
+# @LICENCE_NOTE@ the licence line, @ICON@ the icon as a data URI, and @POLICY@ its content security policy,
 # which allows the page's own scripts and style by their hashes and nothing
 # else. The offline worker gets @VERSION@, a hash of the page, so that a new
 # page replaces what it keeps.
 #
 #   cmake -DPAGE=index.html -DPROGRAM=morventil.js -DCODE=morventil.wasm -DFLASH_FIGURE=...
-#         -DGENTLE_FLASH_FIGURE=... -DICON=favicon.png -DOUT=build-web/index.html
+#         -DGENTLE_FLASH_FIGURE=... -DLICENCE_NOTE=... -DICON=favicon.png -DOUT=build-web/index.html
 #         -DWORKER=service-worker.js -DWORKER_OUT=build-web/service-worker.js -P page.cmake
 
 cmake_minimum_required(VERSION 3.25)
@@ -61,6 +61,9 @@ string(REPLACE "@GENTLE_FLASH_FIGURE@" "${figure}" page "${page}")
 string(REPLACE "&" "&amp;" figure "${FLASH_FIGURE}")
 string(REPLACE "<" "&lt;" figure "${figure}")
 string(REPLACE "@FLASH_FIGURE@" "${figure}" page "${page}")
+string(REPLACE "&" "&amp;" note "${LICENCE_NOTE}")
+string(REPLACE "<" "&lt;" note "${note}")
+string(REPLACE "@LICENCE_NOTE@" "${note}" page "${page}")
 file(READ "${PROGRAM}" program)
 string(FIND "${program}" "</script" closing)
 if(NOT closing EQUAL -1)

@@ -9,7 +9,7 @@ CASE is one of the names in CASES below. The page is build-web/index.html
 desktop's morventil-dump (MORVENTIL_HOST_DUMP, default build/morventil-dump);
 the start screen must warn with the build's MORVENTIL_FLASH_FIGURE, and
 offers the gentle view with its MORVENTIL_GENTLE_FLASH_FIGURE when the build
-has one.
+has one; its footer gives the licence line, MORVENTIL_LICENCE.
 Every case also fails on any error in the browser's console. Exit status 0
 when the case passes, 1 when it fails, 77 (skipped) without chromium or
 python3-websocket.
@@ -41,6 +41,8 @@ if gentle_figure is None:
     found = re.search(r'set\(MORVENTIL_GENTLE_FLASH_FIGURE "([^"]*)"\)',
                       open(os.path.join(root, 'CMakeLists.txt')).read())
     gentle_figure = found.group(1) if found else ''
+licence_note = os.environ.get('MORVENTIL_LICENCE') or re.search(
+    r'set\(MORVENTIL_LICENCE_NOTE "([^"]*)"\)', open(os.path.join(root, 'CMakeLists.txt')).read()).group(1)
 icon = open(os.path.join(root, 'platform', 'web', 'favicon.png'), 'rb').read()
 no_webassembly = 'This browser cannot run WebAssembly, which the emulated PC needs.'
 policy_forbids = 'This site\'s security policy forbids WebAssembly, which the emulated PC needs.'
@@ -86,9 +88,9 @@ def start_screen_is_up(b, reduced_motion=False):
            'the start screen is not the only thing shown')
     words = ' '.join(b.evaluate("document.getElementById('start').innerText").split())
     wanted = ['MORVENTIL', 'Photosensitivity warning', 'The picture flashes ' + flash_figure, 'Full screen',
-              'Morventil is free software under the MIT licence (see LICENSE).',
-              'The VGA font of its text screen is in the public domain: the fntcol16 collection, by way of'
-              ' SeaBIOS\'s vgasrc/vgafonts.c.']
+              'Morventil. %s See LICENSE.' % licence_note,
+              'The glyph tables of its text screen are the fntcol16 collection\'s, by way of SeaBIOS\'s'
+              ' vgasrc/vgafonts.c.']
     if gentle:
         wanted.append('The gentle view shows the same animation so that it flashes ' + gentle_figure)
     for w in wanted:
