@@ -631,11 +631,14 @@ def served_copy(work):
 
 
 def case_offline(b):
-    """Served, the page is installable and its worker keeps it: with the
-    server gone, a reload shows the start screen and runs the gentle view."""
+    """Served from a sub-path, the page is installable and its worker keeps
+    it: with the server gone, a reload shows the start screen and runs the
+    gentle view."""
     with tempfile.TemporaryDirectory() as work:
-        with serving(served_copy(work)) as url:
-            open_page(b, url=url)
+        os.mkdir(os.path.join(work, 'morventil'))
+        served_copy(os.path.join(work, 'morventil'))
+        with serving(work) as url:
+            open_page(b, url=url + 'morventil/')
             b.wait_for("!!navigator.serviceWorker.controller", 20)
             errors = b.send('Page.getInstallabilityErrors')['installabilityErrors']
             expect(errors == [], 'chromium would not install the page: %r' % errors)
@@ -857,6 +860,25 @@ def case_firefox(_):
         expect(not f.errors, 'Firefox\'s console reports: ' + '; '.join(f.errors))
 
 
+def case_policy(b):
+    """The page's own content security policy: nothing by default, scripts
+    only by their hashes and the WebAssembly compile, no inline script
+    else; a script put into the page later does not run."""
+    open_page(b)
+    policy = b.evaluate("document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
+    directives = {d.split()[0]: d.split()[1:] for d in policy.split(';') if d.strip()}
+    expect(directives.get('default-src') == ["'none'"], 'default-src is %r' % directives.get('default-src'))
+    scripts = directives.get('script-src', [])
+    expect(len([s for s in scripts if s.startswith("'sha256-")]) == 2 and "'wasm-unsafe-eval'" in scripts
+           and "'unsafe-inline'" not in scripts and "'unsafe-eval'" not in scripts,
+           'script-src is %r' % scripts)
+    expect("'unsafe-inline'" not in directives.get('style-src', []), 'style-src allows inline styles')
+    b.evaluate("(() => { const s = document.createElement('script'); s.textContent = 'window.ran = 1';"
+               " document.body.appendChild(s); })()")
+    expect(not b.evaluate("!!window.ran"), 'a script put into the page ran')
+    b.errors = [e for e in b.errors if 'Content Security Policy' not in e]  # the refusal, reported
+
+
 def case_no_script(b):
     """JavaScript off: the start screen says the page needs it and shows no
     button that would do nothing."""
@@ -950,6 +972,7 @@ CASES = {
     'dense': (case_dense, (1280, 1024)),
     'axe': (case_axe, (1280, 1024)),
     'lighthouse': (case_lighthouse, (1280, 1024)),
+    'policy': (case_policy, (1280, 1024)),
     'firefox': (case_firefox, None),
 }
 
