@@ -28,6 +28,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(os.path.dirname(here))
@@ -631,8 +632,9 @@ def served_copy(work):
 
 
 def case_offline(b):
-    """Served from a sub-path, the page is installable and its worker keeps
-    it: with the server gone, a reload shows the start screen and runs the
+    """Served from a sub-path, the page is installable, describes itself, its
+    social preview is the gentle view's picture, and its worker keeps it:
+    with the server gone, a reload shows the start screen and runs the
     gentle view."""
     with tempfile.TemporaryDirectory() as work:
         os.mkdir(os.path.join(work, 'morventil'))
@@ -642,6 +644,14 @@ def case_offline(b):
             b.wait_for("!!navigator.serviceWorker.controller", 20)
             errors = b.send('Page.getInstallabilityErrors')['installabilityErrors']
             expect(errors == [], 'chromium would not install the page: %r' % errors)
+            for name in ('description', 'theme-color'):
+                expect(b.evaluate("!!document.querySelector('meta[name=%s]')" % name), 'no meta ' + name)
+            # The social preview is the gentle view's picture.
+            gentle_picture = open(os.path.join(root, 'docs', 'gentle.png'), 'rb').read()
+            for selector in ('meta[property="og:image"]', 'meta[name="twitter:image"]'):
+                address = b.evaluate("new URL(document.querySelector('%s').content, location.href).href" % selector)
+                expect(urllib.request.urlopen(address).read() == gentle_picture,
+                       '%s is not the gentle view\'s picture' % selector)
         b.send('Page.reload', ignoreCache=True)
         b.wait_for("document.readyState === 'complete' && !!document.getElementById('start')")
         start_screen_is_up(b)
