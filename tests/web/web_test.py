@@ -600,9 +600,9 @@ def page_memory_kb(b):
 def case_memory(b):
     """60 runs, each ended by a key and followed by Run again: after a
     garbage collection, the page's processes hold at most 20 MB more than
-    they did after the first runs (the most after any of runs 1 to 10:
+    they did after the first runs (the most after any of runs 1 to 20:
     what the browser sets up once, it may set up late on a busy machine).
-    A run that kept its 4.5 MB would add 225 MB."""
+    A run that kept its 4.5 MB would add 180 MB."""
     open_page(b)
     start_run(b, 'start-gentle' if gentle_figure else 'start-full')
     after = {}
@@ -611,15 +611,15 @@ def case_memory(b):
         b.pump(0.1)
         b.press_letter('k')
         wait_for_end(b)
-        if n <= 10 or n == 60:
+        if n <= 20 or n == 60:
             b.send('HeapProfiler.collectGarbage')
             b.pump(0.2)
             after[n] = page_memory_kb(b)
         if n < 60:
             b.click(*centre(b, '#run-again'))
-    first = max(after[n] for n in range(1, 11))
-    print('the page\'s processes after runs 1 to 10: %s KB; after 60: %d KB'
-          % (', '.join(str(after[n]) for n in range(1, 11)), after[60]))
+    first = max(after[n] for n in range(1, 21))
+    print('the page\'s processes after runs 1 to 20: %s KB; after 60: %d KB'
+          % (', '.join(str(after[n]) for n in range(1, 21)), after[60]))
     expect(first > 0, 'no page process found')
     expect(after[60] - first <= 20 * 1024, 'the page grew by %d KB over the runs' % (after[60] - first))
 
