@@ -1,5 +1,7 @@
 #include "measure/flash_meter.h"
 
+#include "platform/emulated/light.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,27 +9,16 @@ namespace Tools {
 
 namespace {
 
-// An 8-bit sRGB component as linear light, 0 to 1.
-struct LinearTable {
-    float Value[256];
-    LinearTable() {
-        for (int c = 0; c < 256; ++c) {
-            const double s = c / 255.0;
-            Value[c] = static_cast<float>(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
-        }
-    }
-};
-const LinearTable Linear;
-
 // What the measure needs of one colour.
 struct Colour {
     float Luminance;
-    float U, V;  // CIE 1976 UCS chromaticity
-    bool Red;    // saturated red
+    float U, V;   // CIE 1976 UCS chromaticity
+    bool Red;     // saturated red
+    float Swing;  // the red swing
 };
 
 Colour Measure(uint32_t rgb) {
-    const float r = Linear.Value[rgb >> 16 & 255], g = Linear.Value[rgb >> 8 & 255], b = Linear.Value[rgb & 255];
+    const float r = Light::Linear(rgb >> 16 & 255), g = Light::Linear(rgb >> 8 & 255), b = Light::Linear(rgb & 255);
     Colour c;
     c.Luminance = 0.2126f * r + 0.7152f * g + 0.0722f * b;
     // sRGB (D65) to CIE XYZ.
@@ -42,14 +33,34 @@ Colour Measure(uint32_t rgb) {
         c.U = 0.1978f;
         c.V = 0.4683f;
     }
-    const float sum = r + g + b;
-    c.Red = sum > 0 && r >= 0.8f * sum;
+    c.Red = Light::SaturatedRed(r, g, b);
+    c.Swing = Light::RedSwing(r, g, b);
     return c;
+}
+
+// Follows a quantity's peaks and valleys: true when value completes a rise
+// from the valley, or a fall from the peak, by step, where the darker end
+// (the lower) is below darkerBelow.
+bool Turns(float& low, float& high, int8_t& direction, float value, float step, float darkerBelow) {
+    if (direction >= 0) high = std::max(high, value);
+    if (direction <= 0) low = std::min(low, value);
+    if (direction >= 0 && high - value >= step && value < darkerBelow) {
+        direction = -1;
+        low = value;
+        return true;
+    }
+    if (direction <= 0 && value - low >= step && low < darkerBelow) {
+        direction = 1;
+        high = value;
+        return true;
+    }
+    return false;
 }
 
 constexpr float LuminanceStep = 0.1f;  // 10 % of the maximum relative luminance
 constexpr float DarkerBelow = 0.8f;
 constexpr float ChromaticityStep = 0.2f;
+constexpr float AnySwing = 1e30f;  // the saturated-red rule has no condition on the darker end
 
 }  // namespace
 
@@ -64,6 +75,7 @@ FlashMeter::FlashMeter(int width, int height, double framesPerSecond)
       Events(static_cast<size_t>(Window) * width * height, 0),
       GeneralInWindow(static_cast<size_t>(width) * height, 0),
       RedInWindow(static_cast<size_t>(width) * height, 0),
+      SaturatedRedInWindow(static_cast<size_t>(width) * height, 0),
       MostFlashes(static_cast<size_t>(width) * height, 0),
       Mask(static_cast<size_t>(width) * height),
       Sums(static_cast<size_t>(width + 1) * (height + 1), 0) {}
@@ -87,6 +99,7 @@ void FlashMeter::Add(const uint32_t* frame) {
         if (Added >= static_cast<uint64_t>(Window)) {
             GeneralInWindow[p] -= events[p] & GeneralEvent ? 1 : 0;
             RedInWindow[p] -= events[p] & RedEvent ? 1 : 0;
+            SaturatedRedInWindow[p] -= events[p] & SaturatedRedEvent ? 1 : 0;
         }
         uint8_t event = 0;
         const float l = colour.Luminance;
@@ -96,19 +109,12 @@ void FlashMeter::Add(const uint32_t* frame) {
             s.AnchorRed = colour.Red;
             s.AnchorU = colour.U;
             s.AnchorV = colour.V;
+            s.SwingLow = s.SwingHigh = colour.Swing;
+            s.SwingDirection = 0;
         } else {
-            // A rise from the valley, or a fall from the peak, by the step.
-            if (s.Direction >= 0) s.High = std::max(s.High, l);
-            if (s.Direction <= 0) s.Low = std::min(s.Low, l);
-            if (s.Direction >= 0 && s.High - l >= LuminanceStep && l < DarkerBelow) {
-                s.Direction = -1;
-                s.Low = l;
-                event |= GeneralEvent;
-            } else if (s.Direction <= 0 && l - s.Low >= LuminanceStep && s.Low < DarkerBelow) {
-                s.Direction = 1;
-                s.High = l;
-                event |= GeneralEvent;
-            }
+            if (Turns(s.Low, s.High, s.Direction, l, LuminanceStep, DarkerBelow)) event |= GeneralEvent;
+            if (Turns(s.SwingLow, s.SwingHigh, s.SwingDirection, colour.Swing, Light::RedSwingStep, AnySwing))
+                event |= SaturatedRedEvent;
             const float du = colour.U - s.AnchorU, dv = colour.V - s.AnchorV;
             if ((colour.Red || s.AnchorRed) && du * du + dv * dv > ChromaticityStep * ChromaticityStep) {
                 s.AnchorRed = colour.Red;
@@ -120,13 +126,16 @@ void FlashMeter::Add(const uint32_t* frame) {
         events[p] = event;
         GeneralInWindow[p] += event & GeneralEvent ? 1 : 0;
         RedInWindow[p] += event & RedEvent ? 1 : 0;
-        const uint8_t flashes = static_cast<uint8_t>(std::max(GeneralInWindow[p], RedInWindow[p]) / 2);
+        SaturatedRedInWindow[p] += event & SaturatedRedEvent ? 1 : 0;
+        const uint8_t flashes = static_cast<uint8_t>(
+            std::max({GeneralInWindow[p], RedInWindow[p], SaturatedRedInWindow[p]}) / 2);
         MostFlashes[p] = std::max(MostFlashes[p], flashes);
     }
     ++Added;
     // This window's worst, if it beats the worst so far.
     while (Covers(GeneralInWindow, BestGeneral + 1)) ++BestGeneral;
     while (Covers(RedInWindow, BestRed + 1)) ++BestRed;
+    while (Covers(SaturatedRedInWindow, BestSaturatedRed + 1)) ++BestSaturatedRed;
 }
 
 bool FlashMeter::Covers(const std::vector<uint8_t>& counts, int threshold) {
@@ -164,6 +173,7 @@ FlashFigures FlashMeter::Figures() const {
     figures.Frames = Added;
     figures.GeneralFlashes = BestGeneral;
     figures.RedFlashes = BestRed;
+    figures.SaturatedRedFlashes = BestSaturatedRed;
     const size_t flashing = static_cast<size_t>(
         std::count_if(MostFlashes.begin(), MostFlashes.end(), [](uint8_t f) { return f > Limit; }));
     figures.FlashingShare = MostFlashes.empty() ? 0 : static_cast<double>(flashing) / MostFlashes.size();
