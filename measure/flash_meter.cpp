@@ -1,68 +1,9 @@
 #include "measure/flash_meter.h"
 
-#include "platform/emulated/light.h"
-
 #include <algorithm>
 #include <cmath>
 
 namespace Tools {
-
-namespace {
-
-// What the measure needs of one colour.
-struct Colour {
-    float Luminance;
-    float U, V;   // CIE 1976 UCS chromaticity
-    bool Red;     // saturated red
-    float Swing;  // the red swing
-};
-
-Colour Measure(uint32_t rgb) {
-    const float r = Light::Linear(rgb >> 16 & 255), g = Light::Linear(rgb >> 8 & 255), b = Light::Linear(rgb & 255);
-    Colour c;
-    c.Luminance = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-    // sRGB (D65) to CIE XYZ.
-    const float x = 0.4124f * r + 0.3576f * g + 0.1805f * b;
-    const float y = c.Luminance;
-    const float z = 0.0193f * r + 0.1192f * g + 0.9505f * b;
-    const float d = x + 15 * y + 3 * z;
-    if (d > 0) {
-        c.U = 4 * x / d;
-        c.V = 9 * y / d;
-    } else {  // black: no hue, the white point's chromaticity
-        c.U = 0.1978f;
-        c.V = 0.4683f;
-    }
-    c.Red = Light::SaturatedRed(r, g, b);
-    c.Swing = Light::RedSwing(r, g, b);
-    return c;
-}
-
-// Follows a quantity's peaks and valleys: true when value completes a rise
-// from the valley, or a fall from the peak, by step, where the darker end
-// (the lower) is below darkerBelow.
-bool Turns(float& low, float& high, int8_t& direction, float value, float step, float darkerBelow) {
-    if (direction >= 0) high = std::max(high, value);
-    if (direction <= 0) low = std::min(low, value);
-    if (direction >= 0 && high - value >= step && value < darkerBelow) {
-        direction = -1;
-        low = value;
-        return true;
-    }
-    if (direction <= 0 && value - low >= step && low < darkerBelow) {
-        direction = 1;
-        high = value;
-        return true;
-    }
-    return false;
-}
-
-constexpr float LuminanceStep = 0.1f;  // 10 % of the maximum relative luminance
-constexpr float DarkerBelow = 0.8f;
-constexpr float ChromaticityStep = 0.2f;
-constexpr float AnySwing = 1e30f;  // the saturated-red rule has no condition on the darker end
-
-}  // namespace
 
 FlashMeter::FlashMeter(int width, int height, double framesPerSecond)
     : Width(width),
@@ -84,49 +25,29 @@ void FlashMeter::Add(const uint32_t* frame) {
     const size_t pixels = States.size();
     uint8_t* events = &Events[(Added % static_cast<uint64_t>(Window)) * pixels];
     uint32_t lastRgb = 0;
-    Colour colour{};
+    FlashRules::Colour colour{};
     bool measured = false;
     for (size_t p = 0; p < pixels; ++p) {
         // Frames come in runs of one colour: measure each run once.
         const uint32_t rgb = frame[p] & 0xFFFFFF;
         if (!measured || rgb != lastRgb) {
-            colour = Measure(rgb);
+            colour = FlashRules::Measure(rgb);
             lastRgb = rgb;
             measured = true;
         }
-        PixelState& s = States[p];
         // The frame leaving the window takes its transitions with it.
         if (Added >= static_cast<uint64_t>(Window)) {
-            GeneralInWindow[p] -= events[p] & GeneralEvent ? 1 : 0;
-            RedInWindow[p] -= events[p] & RedEvent ? 1 : 0;
-            SaturatedRedInWindow[p] -= events[p] & SaturatedRedEvent ? 1 : 0;
+            GeneralInWindow[p] -= events[p] & FlashRules::General ? 1 : 0;
+            RedInWindow[p] -= events[p] & FlashRules::Red ? 1 : 0;
+            SaturatedRedInWindow[p] -= events[p] & FlashRules::SaturatedRed ? 1 : 0;
         }
         uint8_t event = 0;
-        const float l = colour.Luminance;
-        if (Added == 0) {
-            s.Low = s.High = l;
-            s.Direction = 0;
-            s.AnchorRed = colour.Red;
-            s.AnchorU = colour.U;
-            s.AnchorV = colour.V;
-            s.SwingLow = s.SwingHigh = colour.Swing;
-            s.SwingDirection = 0;
-        } else {
-            if (Turns(s.Low, s.High, s.Direction, l, LuminanceStep, DarkerBelow)) event |= GeneralEvent;
-            if (Turns(s.SwingLow, s.SwingHigh, s.SwingDirection, colour.Swing, Light::RedSwingStep, AnySwing))
-                event |= SaturatedRedEvent;
-            const float du = colour.U - s.AnchorU, dv = colour.V - s.AnchorV;
-            if ((colour.Red || s.AnchorRed) && du * du + dv * dv > ChromaticityStep * ChromaticityStep) {
-                s.AnchorRed = colour.Red;
-                s.AnchorU = colour.U;
-                s.AnchorV = colour.V;
-                event |= RedEvent;
-            }
-        }
+        if (Added == 0) States[p].Start(colour);
+        else event = States[p].Take(colour);
         events[p] = event;
-        GeneralInWindow[p] += event & GeneralEvent ? 1 : 0;
-        RedInWindow[p] += event & RedEvent ? 1 : 0;
-        SaturatedRedInWindow[p] += event & SaturatedRedEvent ? 1 : 0;
+        GeneralInWindow[p] += event & FlashRules::General ? 1 : 0;
+        RedInWindow[p] += event & FlashRules::Red ? 1 : 0;
+        SaturatedRedInWindow[p] += event & FlashRules::SaturatedRed ? 1 : 0;
         const uint8_t flashes = static_cast<uint8_t>(
             std::max({GeneralInWindow[p], RedInWindow[p], SaturatedRedInWindow[p]}) / 2);
         MostFlashes[p] = std::max(MostFlashes[p], flashes);

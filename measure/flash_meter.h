@@ -43,6 +43,8 @@
 
 #include <vector>
 
+#include "platform/emulated/flash_rules.h"
+
 namespace Tools {
 
 struct FlashFigures {
@@ -77,23 +79,13 @@ public:
     static constexpr int Limit = 3;  // flashes a second the criterion allows
 
 private:
-    struct PixelState {
-        float Low, High;   // the valley and the peak being followed
-        int8_t Direction;  // +1 after a rise, -1 after a fall, 0 before the first
-        bool AnchorRed;    // the state at the last red transition
-        float AnchorU, AnchorV;
-        float SwingLow, SwingHigh;  // the red swing's valley and peak being followed
-        int8_t SwingDirection;
-    };
-    enum : uint8_t { GeneralEvent = 1, RedEvent = 2, SaturatedRedEvent = 4 };
-
     // Whether the pixels whose count (in counts) is at least threshold cover
     // a quarter of some field.
     bool Covers(const std::vector<uint8_t>& counts, int threshold);
 
     int Width, Height, FieldW, FieldH, Window;
     uint64_t Added = 0;
-    std::vector<PixelState> States;
+    std::vector<FlashRules::Tracker> States;
     std::vector<uint8_t> Events;  // Window frames of events, a ring
     // Transitions in the window now, by each rule.
     std::vector<uint8_t> GeneralInWindow, RedInWindow, SaturatedRedInWindow;

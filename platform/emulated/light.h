@@ -37,14 +37,14 @@ inline bool SaturatedRed(float r, float g, float b) {
     return sum > 0 && r >= RedShare * sum;
 }
 
-inline float RedSwing(float r, float g, float b) {
-    return SaturatedRed(r, g, b) ? RedSwingScale * (r - g - b) : 0;
-}
+inline float RedSwing(float r, float g, float b) { return SaturatedRed(r, g, b) ? RedSwingScale * (r - g - b) : 0; }
 
 // The same for a colour 0x..RRGGBB.
 inline bool SaturatedRed(uint32_t rgb) {
     return SaturatedRed(Linear(rgb >> 16 & 255), Linear(rgb >> 8 & 255), Linear(rgb & 255));
 }
-inline float RedSwing(uint32_t rgb) { return RedSwing(Linear(rgb >> 16 & 255), Linear(rgb >> 8 & 255), Linear(rgb & 255)); }
+inline float RedSwing(uint32_t rgb) {
+    return RedSwing(Linear(rgb >> 16 & 255), Linear(rgb >> 8 & 255), Linear(rgb & 255));
+}
 
 }  // namespace Light

@@ -33,23 +33,32 @@ double After(const std::string& output, const std::string& label) {
     return at == std::string::npos ? -1 : std::stod(output.substr(at + label.size()));
 }
 
-TEST(GentleView, FlashesAtMostThreeTimesInEverySecondOfALongRunAndStillMoves) {
-    for (const char* time : {"00:00:00.00", "13:45:30.25", "21:00:00.00"}) {
-        SCOPED_TRACE(time);
-        const Ran run = Tool(std::string(FLASH_TOOL) + " --gentle --seconds 20 --time " + time);
-        ASSERT_EQ(run.Status, 0) << run.Output;
-        EXPECT_LE(After(run.Output, "general flashes: "), 3) << run.Output;
-        EXPECT_GE(After(run.Output, "general flashes: "), 0) << run.Output;
-        EXPECT_LE(After(run.Output, "red flashes: "), 3) << run.Output;
-        EXPECT_GE(After(run.Output, "red flashes: "), 0) << run.Output;
-        // Every frame moves, and over every 10 s the colours change by far
-        // more than an eye tells apart.
-        EXPECT_EQ(After(run.Output, "frames that moved: "), 100.0) << run.Output;
-        EXPECT_GE(After(run.Output, ", least "), 10.0) << run.Output;
+// Every hour of the day, 20 s from the first frame (the fade-in included):
+// at most 2 flashes in any second by each rule, every frame moves, and over
+// every 10 s the colours change by far more than an eye tells apart.
+class GentleViewAtEveryHour : public testing::TestWithParam<int> {};
+
+TEST_P(GentleViewAtEveryHour, FlashesAtMostTwiceInAnySecondByEachRuleAndStillMoves) {
+    char time[16];
+    snprintf(time, sizeof time, "%02d:00:00.00", GetParam());
+    const Ran run = Tool(std::string(FLASH_TOOL) + " --gentle --seconds 20 --time " + time);
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    for (const char* rule :
+         {"general flashes: ", "red flashes by WCAG 2.2 (u'v'): ", "red flashes by ITU-R BT.1702 (saturated red): "}) {
+        EXPECT_LE(After(run.Output, rule), 2) << rule << "\n" << run.Output;
+        EXPECT_GE(After(run.Output, rule), 0) << rule << "\n" << run.Output;
     }
-    // The same measure finds the full effect's flashes.
+    EXPECT_EQ(After(run.Output, "frames that moved: "), 100.0) << run.Output;
+    EXPECT_GE(After(run.Output, ", least "), 10.0) << run.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hours, GentleViewAtEveryHour, testing::Range(0, 24),
+                         [](const testing::TestParamInfo<int>& hour) { return "At" + std::to_string(hour.param); });
+
+TEST(GentleView, TheFlashToolFindsTheFullEffectsFlashesAndFailsIt) {
     const Ran full = Tool(std::string(FLASH_TOOL) + " --seconds 3 --time 13:45:30.25");
     EXPECT_GT(After(full.Output, "general flashes: "), 3) << full.Output;
+    EXPECT_EQ(full.Status, 1) << full.Output;
 }
 
 TEST(GentleView, MakesTheSameColourTableWritesInTheSameOrder) {
