@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "measure/flash_meter.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
 
@@ -67,6 +68,52 @@ TEST(GentleView, AShownColourMovesAtALimitedPaceTowardsTheBeamsAndThenHolds) {
     softener.Take(beam.data(), frame + 10);
     EXPECT_EQ(softener.LinesChanged()[0], frame + 10);
     EXPECT_EQ(softener.LinesChanged()[1], settled);
+}
+
+// Beams that strobe, each seen through the softener for 6 s and measured:
+// at most 2 flashes in any second by each rule, where the beam itself
+// flashes far more often.
+TEST(GentleView, HoldsEveryShownPixelToTwoFlashesASecondByEachRule) {
+    struct Strobe {
+        const char* What;
+        uint32_t First, Second;
+        int FramesEach;  // frames of the beam in each colour, in turn
+        int BeamGeneral, BeamRed, BeamSaturatedRed;
+    };
+    const Strobe strobes[] = {
+        {"red and black, 4 frames each (8.8 Hz)", 0xFFFF0000u, 0xFF000000u, 4, 9, 9, 9},
+        {"a red just saturated and one just not, frame by frame", 0xFFFF6161u, 0xFFFF6464u, 1, 0, 0, 35},
+        {"white and black at 6 Hz", 0xFFFFFFFFu, 0xFF000000u, 6, 6, 0, 0},
+    };
+    static Softener softener;
+    std::vector<uint32_t> beam(Vga::FramePixels);
+    for (const Strobe& s : strobes) {
+        SCOPED_TRACE(s.What);
+        softener.Reset();
+        const double rate = static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame;
+        Tools::FlashMeter shown(Vga::Width, Emulated::VisibleLines, rate);
+        Tools::FlashMeter drawn(Vga::Width, Emulated::VisibleLines, rate);
+        // From black, the colours' fade-in first, then the strobe.
+        const int frames = static_cast<int>(6 * rate);
+        int lastMoved = -1;
+        for (int k = 0; k < frames; ++k) {
+            std::fill(beam.begin(), beam.end(), k / s.FramesEach % 2 == 0 ? s.First : s.Second);
+            const uint32_t before = softener.Frame()[0];
+            softener.Take(beam.data(), static_cast<uint64_t>(k) + 1);
+            if (softener.Frame()[0] != before) lastMoved = k;
+            shown.Add(softener.Frame());
+            if (k >= 2 * rate) drawn.Add(beam.data());
+        }
+        const Tools::FlashFigures beamFigures = drawn.Figures(), figures = shown.Figures();
+        EXPECT_EQ(beamFigures.GeneralFlashes, s.BeamGeneral);
+        EXPECT_EQ(beamFigures.RedFlashes, s.BeamRed);
+        EXPECT_EQ(beamFigures.SaturatedRedFlashes, s.BeamSaturatedRed);
+        EXPECT_LE(figures.GeneralFlashes, 2);
+        EXPECT_LE(figures.RedFlashes, 2);
+        EXPECT_LE(figures.SaturatedRedFlashes, 2);
+        // And it is not held still: it moved within the last second.
+        EXPECT_GE(lastMoved, frames - static_cast<int>(rate)) << lastMoved;
+    }
 }
 
 TEST(GentleView, IsChosenForARunAndTakenBack) {
