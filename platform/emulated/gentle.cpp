@@ -1,6 +1,5 @@
 #include "platform/emulated/gentle.h"
 
-#include <math.h>
 #include <string.h>
 
 #include "platform/emulated/emulated.h"
@@ -11,30 +10,6 @@ namespace {
 
 Softener TheSoftener;
 bool Gentle = false;
-
-// An 8-bit sRGB component as linear light, and back: the limit works on
-// light, as the eye and the flash measure take it, not on the coded values.
-constexpr int FromLinearBits = 12;
-struct Curves {
-    uint16_t ToLinear[256];
-    uint8_t FromLinear[1 << FromLinearBits];
-    Curves() {
-        for (int c = 0; c < 256; ++c) {
-            const double s = c / 255.0;
-            const double l = s <= 0.04045 ? s / 12.92 : pow((s + 0.055) / 1.055, 2.4);
-            ToLinear[c] = static_cast<uint16_t>(lround(l * Softener::LinearMax));
-        }
-        for (int i = 0; i < (1 << FromLinearBits); ++i) {
-            const double l = (i + 0.5) / (1 << FromLinearBits);
-            const double s = l <= 0.0031308 ? l * 12.92 : 1.055 * pow(l, 1 / 2.4) - 0.055;
-            FromLinear[i] = static_cast<uint8_t>(lround(s * 255));
-        }
-    }
-};
-const Curves& TheCurves() {
-    static const Curves curves;
-    return curves;
-}
 
 uint16_t Towards(uint16_t shown, uint16_t target) {
     constexpr int Step = Softener::StepPerFrame;
@@ -66,8 +41,8 @@ void Softener::Reset() {
 namespace {
 
 uint32_t Encode(const uint16_t linear[3]) {
-    const Curves& curves = TheCurves();
-    constexpr int Shift = 16 - FromLinearBits;
+    const Light::Curves& curves = Light::TheCurves();
+    constexpr int Shift = 16 - Light::FromLinearBits;
     return 0xFF000000u | uint32_t{curves.FromLinear[linear[0] >> Shift]} << 16 |
            uint32_t{curves.FromLinear[linear[1] >> Shift]} << 8 | curves.FromLinear[linear[2] >> Shift];
 }
@@ -124,7 +99,7 @@ uint32_t Softener::Step(Pixel& p, uint32_t shown, const uint16_t target[3], uint
 }
 
 void Softener::Take(const uint32_t* frame, uint64_t completed) {
-    const Curves& curves = TheCurves();
+    const Light::Curves& curves = Light::TheCurves();
     for (int line = 0; line < VisibleLines; ++line) {
         const uint32_t* in = frame + line * Vga::Width;
         Pixel* pixels = Pixels + line * Vga::Width;

@@ -65,7 +65,7 @@ public:
     const uint64_t* LinesChanged() const { return LineChanged; }
 
     // How far a linear component (0..LinearMax) may move in one frame.
-    static constexpr int LinearMax = 65535;
+    static constexpr int LinearMax = Light::LinearMax;
     static constexpr int StepPerFrame = static_cast<int>(GentleStepPerSecond * LinearMax * DotsPerFrame /
                                                          DotsPerSecond);
 

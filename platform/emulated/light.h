@@ -39,6 +39,29 @@ inline bool SaturatedRed(float r, float g, float b) {
 
 inline float RedSwing(float r, float g, float b) { return SaturatedRed(r, g, b) ? RedSwingScale * (r - g - b) : 0; }
 
+// 8-bit sRGB components as linear light in 16 bits, and back from its top
+// FromLinearBits bits: what the gentle view and its scaled pictures compute
+// with.
+constexpr int LinearMax = 65535;
+constexpr int FromLinearBits = 12;
+struct Curves {
+    uint16_t ToLinear[256];
+    uint8_t FromLinear[1 << FromLinearBits];
+    Curves() {
+        for (int c = 0; c < 256; ++c)
+            ToLinear[c] = static_cast<uint16_t>(lround(Linear(static_cast<uint8_t>(c)) * LinearMax));
+        for (int i = 0; i < (1 << FromLinearBits); ++i) {
+            const double l = (i + 0.5) / (1 << FromLinearBits);
+            const double s = l <= 0.0031308 ? l * 12.92 : 1.055 * pow(l, 1 / 2.4) - 0.055;
+            FromLinear[i] = static_cast<uint8_t>(lround(s * 255));
+        }
+    }
+};
+inline const Curves& TheCurves() {
+    static const Curves curves;
+    return curves;
+}
+
 // The same for a colour 0x..RRGGBB.
 inline bool SaturatedRed(uint32_t rgb) {
     return SaturatedRed(Linear(rgb >> 16 & 255), Linear(rgb >> 8 & 255), Linear(rgb & 255));

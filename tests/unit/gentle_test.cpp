@@ -10,6 +10,7 @@
 #include "measure/flash_meter.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
+#include "platform/emulated/scaler.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ double Linear(uint32_t component) {
 }
 
 // The most any component of any pixel moved in linear light between two frames.
-double MostMoved(const uint32_t* a, const uint32_t* b) {
+double MostMoved(const uint32_t* a, const uint32_t* b, int pixels = Vga::FramePixels) {
     double most = 0;
-    for (int p = 0; p < Vga::FramePixels; ++p)
+    for (int p = 0; p < pixels; ++p)
         for (int shift : {16, 8, 0})
             most = std::max(most, std::fabs(Linear(a[p] >> shift & 255) - Linear(b[p] >> shift & 255)));
     return most;
@@ -114,6 +115,41 @@ TEST(GentleView, HoldsEveryShownPixelToTwoFlashesASecondByEachRule) {
         // And it is not held still: it moved within the last second.
         EXPECT_GE(lastMoved, frames - static_cast<int>(rate)) << lastMoved;
     }
+}
+
+// The limit holds for every pixel of a scaled picture, the rows and columns
+// that blend two of the frame's included: bands of 7 lines and 7 columns
+// (so that the blends take many weights), every other one black turning
+// white and back, beside white.
+TEST(GentleView, EveryPixelOfAScaledPictureMovesAtTheLimitedPace) {
+    static Softener softener;
+    softener.Reset();
+    Emulated::ShowGently(true);
+    std::vector<uint32_t> beam(Vga::FramePixels);
+    constexpr int Width = 600, Height = 450;
+    Emulated::Scaler scaler;
+    scaler.Resize(Width, Height);
+    std::vector<uint32_t> before(Width * Height), after(Width * Height);
+    const double perFrame = static_cast<double>(Softener::StepPerFrame) / Softener::LinearMax;
+    double most = 0;
+    for (int k = 0; k < 300; ++k) {
+        const bool white = k / 120 % 2 == 0;
+        for (int p = 0; p < Vga::FramePixels; ++p) {
+            const int line = p / Vga::Width, x = p % Vga::Width;
+            beam[p] = (line / 7 + x / 7) % 2 == 0 && !white ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+        softener.Take(beam.data(), static_cast<uint64_t>(k) + 1);
+        scaler.Draw(softener.Frame(), after.data(), Width);
+        if (k > 0) most = std::max(most, MostMoved(before.data(), after.data(), Width * Height));
+        before.swap(after);
+    }
+    Emulated::ShowGently(false);
+    // The limit, and the rounding to 8 bits: half a code at each end, twice
+    // over for a blend of two rounded pixels; a code near full brightness is
+    // 0.0089 of the range. (Blends of the coded values step by 0.048 here.)
+    const double code = 1 - Linear(254);
+    EXPECT_LE(most, perFrame + 2 * code);
+    EXPECT_GE(most, perFrame);
 }
 
 TEST(GentleView, IsChosenForARunAndTakenBack) {
