@@ -33,6 +33,8 @@
 //   field, which is a 341 x 256 rectangle of a 1024 x 768 screen: a third of
 //   the picture's width by a third of its height, anywhere in it. (The
 //   frames passed in are the whole 4:3 picture, every pixel the same area.)
+//   ITU-R BT.1702 and Ofcom count flashes over a quarter of the whole
+//   screen, nine times that area: a count here is never below theirs.
 //
 // Not modelled: the exception for fine, balanced patterns (checkerboards of
 // squares under 0.1 degree), which a picture of wide bands never meets.
