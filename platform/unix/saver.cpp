@@ -19,12 +19,12 @@
 // shows the gentle view (platform/emulated/gentle.h) unless -full asks for
 // the full effect; -gentle is the default said aloud, and -no-gentle, the
 // settings' way before, is -full. The last of them given counts, so the
-// settings' checkbox, unticked, can add -full to any command. Options may also be written with two dashes; ID is
-// an X window id, a 32-bit number, decimal or hex with 0x. Nothing goes to
-// standard output but the text --help and --version ask for. A bad command
-// line gets one line on standard error and exit 2; a window id that names no
-// window, "morventil-saver: no window ID" and exit 1; no display, the
-// program's message line and exit 1.
+// settings' checkbox, unticked, can add -full to any command. Options may
+// also be written with two dashes; ID is an X window id, a 32-bit number,
+// decimal or hex with 0x. Nothing goes to standard output but the text
+// --help and --version ask for. A bad command line gets one line on standard
+// error and exit 2; a window id that names no window, "morventil-saver: no
+// window ID" and exit 1; no display, the program's message line and exit 1.
 #include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
