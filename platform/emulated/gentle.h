@@ -1,7 +1,7 @@
 // The gentle view: a way of showing the emulated PC, like the window's size,
 // that keeps its picture from flashing. The program runs its own code and
-// makes the same colour-table writes in the same order; two things change,
-// both below it:
+// makes the same colour-table writes in the same order; three things change,
+// all below it:
 //
 // - The emulated machine is slower: each port write costs GentleSlowdown
 //   times the bus time of 1991, so the program makes its sweeps that many
