@@ -34,6 +34,9 @@ void Softener::Reset() {
     memset(Pixels, 0, sizeof Pixels);
     const FlashRules::Colour black = FlashRules::Measure(0);
     for (Pixel& p : Pixels) p.Rules.Start(black);
+    // Every pixel's state is its left neighbour's, but for the first of a line.
+    memset(SameAsLeft, 1, sizeof SameAsLeft);
+    for (int line = 0; line < VisibleLines; ++line) SameAsLeft[line * Vga::Width] = 0;
     for (uint32_t& p : Shown) p = 0xFF000000u;
     memset(LineChanged, 0, sizeof LineChanged);
 }
@@ -106,26 +109,29 @@ void Softener::Take(const uint32_t* frame, uint64_t completed) {
         uint32_t* out = Shown + line * Vga::Width;
         bool changed = false;
         // The picture is made of wide runs of one colour, and a pixel whose
-        // beam colour and state are its left neighbour's before the step
-        // moves as the neighbour did.
-        uint32_t lastIn = 0;
-        Pixel lastFrom;
-        bool have = false;
+        // beam colour and state are its left neighbour's moves as the
+        // neighbour did: its state is left as the neighbour's (SameAsLeft),
+        // not copied, until its beam colour parts from the neighbour's.
+        uint8_t* same = SameAsLeft + line * Vga::Width;
+        Pixel before, after;  // the state of the pixel to the left, before and after the step
         for (int x = 0; x < Vga::Width; ++x) {
             Pixel& p = pixels[x];
-            if (have && in[x] == lastIn && memcmp(&p, &lastFrom, sizeof p) == 0) {
-                memcpy(&p, &pixels[x - 1], sizeof p);
-                out[x] = out[x - 1];
-                continue;
+            if (same[x]) {
+                if (in[x] == in[x - 1]) {
+                    out[x] = out[x - 1];
+                    continue;
+                }
+                memcpy(&p, &before, sizeof p);  // its own from here on
+            } else {
+                memcpy(&before, &p, sizeof p);
             }
-            have = true;
-            lastIn = in[x];
-            memcpy(&lastFrom, &p, sizeof p);
             const uint16_t target[3] = {curves.ToLinear[in[x] >> 16 & 255], curves.ToLinear[in[x] >> 8 & 255],
                                         curves.ToLinear[in[x] & 255]};
             const uint32_t colour = Step(p, out[x], target, completed);
             if (colour != out[x]) changed = true;
             out[x] = colour;
+            same[x] = x > 0 && memcmp(&p, &after, sizeof p) == 0;
+            memcpy(&after, &p, sizeof p);
         }
         if (changed) LineChanged[line] = completed;
     }

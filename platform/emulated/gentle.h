@@ -85,6 +85,9 @@ private:
     uint32_t Step(Pixel& p, uint32_t shown, const uint16_t target[3], uint64_t completed);
 
     Pixel Pixels[Vga::FramePixels];
+    // 1 where a pixel's state is its left neighbour's, and held there only:
+    // its own in Pixels is stale.
+    uint8_t SameAsLeft[Vga::FramePixels];
     uint32_t Shown[Vga::FramePixels];
     uint64_t LineChanged[VisibleLines];
 };
