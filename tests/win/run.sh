@@ -11,7 +11,8 @@
 #            program on a console): 255, silently
 # fullscreen F11 and Alt+Enter to a window and back to full screen
 # picture    the 4:3 picture between black bars on a wide screen
-# faults     a division fault and a stack overflow: their line, 200 and 202
+# faults     a division fault and a stack overflow: their line, 200 and 202;
+#            with no console, the line in a message box
 # nodisplay  no X display: the message line on the console and 1
 # box        no display and no console (started as from Explorer): the
 #            message line in a message box, then 1
@@ -195,6 +196,25 @@ faults)
         text "$WORK/stdout" | grep -qxE "Runtime error $expected at [0-9A-F]{4}:[0-9A-F]{4}\." ||
             fail "$what: standard output shows '$(text "$WORK/stdout")'"
         [[ -s $WORK/stderr ]] && fail "$what: wrote to the console: $(text "$WORK/stderr")"
+    done
+    # Started with no standard handles (Wine's start, as Explorer starts
+    # it), the line shows in a message box.
+    start_x 1024x768x24
+    for row in divide:200 recurse:202; do
+        what=${row%:*} expected=${row#*:}
+        setsid "$wine_sh" start /wait /unix "$halts" "$what" >"$WORK/stdout" 2>"$WORK/stderr" &
+        PROGRAM_PID=$!
+        id=
+        for ((i = 0; i < 100; i++)); do
+            id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
+            still_running || { wait "$PROGRAM_PID"; fail "$what with no console: it ended (status $?) with no message box"; }
+            sleep 0.1
+        done
+        [[ -n $id ]] || fail "$what with no console: no message box within 10 s"
+        xdotool mousemove --window "$id" 20 20
+        xdotool key Return
+        wait_program
+        [[ $STATUS == "$expected" ]] || fail "$what with no console: exit status $STATUS, expected $expected"
     done
     ;;
 nodisplay)
