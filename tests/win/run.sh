@@ -88,20 +88,7 @@ options)
     [[ $(text "$WORK/stderr") == "morventil: unknown option '/gentle' (try 'morventil --help')" ]] ||
         fail "/gentle: the console shows '$(text "$WORK/stderr")'"
     # Started with no console, as from Explorer: the help in a message box.
-    setsid "$wine_sh" start /wait /unix "$exe" "/?" >"$WORK/stdout" 2>"$WORK/stderr" &
-    PROGRAM_PID=$!
-    for ((i = 0; i < 100; i++)); do
-        id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
-        still_running || { wait "$PROGRAM_PID"; fail "/? with no console: it ended (status $?) with no message box"; }
-        sleep 0.1
-    done
-    [[ -n $id ]] || fail "/? with no console: no message box within 10 s"
-    geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/ *Geometry: *//p')
-    ((${geometry%x*} < 1024)) || fail "/? with no console: the window is $geometry, no message box"
-    xdotool mousemove --window "$id" 20 20
-    xdotool key Return
-    wait_program
-    [[ $STATUS == 0 ]] || fail "/? with no console: exit status $STATUS after the message box, expected 0"
+    boxed "/? with no console" 0 "$exe" "/?"
     ;;
 key)
     start_x
@@ -201,20 +188,7 @@ faults)
     # it), the line shows in a message box.
     start_x 1024x768x24
     for row in divide:200 recurse:202; do
-        what=${row%:*} expected=${row#*:}
-        setsid "$wine_sh" start /wait /unix "$halts" "$what" >"$WORK/stdout" 2>"$WORK/stderr" &
-        PROGRAM_PID=$!
-        id=
-        for ((i = 0; i < 100; i++)); do
-            id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
-            still_running || { wait "$PROGRAM_PID"; fail "$what with no console: it ended (status $?) with no message box"; }
-            sleep 0.1
-        done
-        [[ -n $id ]] || fail "$what with no console: no message box within 10 s"
-        xdotool mousemove --window "$id" 20 20
-        xdotool key Return
-        wait_program
-        [[ $STATUS == "$expected" ]] || fail "$what with no console: exit status $STATUS, expected $expected"
+        boxed "${row%:*} with no console" "${row#*:}" "$halts" "${row%:*}"
     done
     ;;
 nodisplay)
@@ -226,24 +200,9 @@ nodisplay)
     [[ -s $WORK/stdout ]] && fail "wrote to standard output: $(text "$WORK/stdout")"
     ;;
 box)
-    # Wine's start gives the program no standard handles, as Explorer gives
-    # none; SDL_VIDEODRIVER=dummy is a display no person sees.
+    # SDL_VIDEODRIVER=dummy is a display no person sees.
     start_x 1024x768x24
-    SDL_VIDEODRIVER=dummy setsid "$wine_sh" start /wait /unix "$exe" >"$WORK/stdout" 2>"$WORK/stderr" &
-    PROGRAM_PID=$!
-    for ((i = 0; i < 100; i++)); do
-        id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
-        still_running || { wait "$PROGRAM_PID"; fail "it ended (status $?) with no message box"; }
-        sleep 0.1
-    done
-    [[ -n $id ]] || fail "no message box within 10 s"
-    # The box is small, the line in it: no picture, no full-screen window.
-    geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/ *Geometry: *//p')
-    ((${geometry%x*} < 1024)) || fail "the message box is $geometry"
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool mousemove 512 384
-    xdotool key Return
-    wait_program
-    [[ $STATUS == 1 ]] || fail "exit status $STATUS after the message box, expected 1"
+    SDL_VIDEODRIVER=dummy boxed "no display and no console" 1 "$exe"
     ;;
 shell)
     # Wine's start gives the program no standard handles, as Explorer does.

@@ -87,18 +87,5 @@ ROWS
 
 # Started with no console (Wine's start gives no standard handles, as
 # Explorer gives none), the line shows in a message box.
-setsid "$wine_sh" start /wait /unix "$scr" /p 12345678 >"$WORK/stdout" 2>"$WORK/stderr" &
-PROGRAM_PID=$!
-id=
-for ((i = 0; i < 100; i++)); do
-    id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
-    still_running || fail "/p 12345678 with no console: it ended with no message box"
-    sleep 0.1
-done
-[[ -n $id ]] || fail "/p 12345678 with no console: no message box within 10 s"
-# With no window manager the key goes to the window under the pointer.
-xdotool mousemove --window "$id" 20 20
-xdotool key Return
-wait_program
-[[ $STATUS == 2 ]] || fail "/p 12345678 with no console: exit status $STATUS, expected 2"
+boxed "/p 12345678 with no console" 2 "$scr" /p 12345678
 echo ok
