@@ -2,8 +2,9 @@
 
 #include <stdio.h>
 
+#include "platform/win/program_icon.h"
+#include "platform/win/resource_ids.h"
 #include "platform/win/saver_settings.h"
-#include "platform/win/settings_ids.h"
 
 namespace Win {
 
@@ -15,6 +16,7 @@ enum : INT_PTR { Cancelled = 1, Gentle, Full };
 INT_PTR CALLBACK OnDialog(HWND dialog, UINT message, WPARAM w, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
+            ShowProgramIcon(dialog);
             CheckDlgButton(dialog, MORVENTIL_SETTINGS_GENTLE, SaverSettings::Gentle() ? BST_CHECKED : BST_UNCHECKED);
             return TRUE;  // the focus on the first control, the checkbox
         case WM_COMMAND:
