@@ -6,7 +6,8 @@
 #     HKEY_CURRENT_USER\Software\Morventil, and /s then shows the full effect;
 #   - Esc closes the dialog with 0 and stores nothing, even with the box
 #     ticked again;
-#   - ticked again and saved, it stores 1, and /s is gentle again.
+#   - ticked again and saved, it stores 1, and /s is gentle again;
+#   - a GentleView of another type (the string "0") is the gentle view.
 #   settings.sh morventil.scr
 scr=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -93,4 +94,8 @@ settings space Escape
 settings space Return
 [[ $(stored) == 0x1 ]] || fail "/c ticked and OK: GentleView is '$(stored)', expected 0x1"
 show gentle "ticked again"
+# A value of another type than the dialog stores is no choice of the full
+# effect.
+"$wine_sh" reg add "$key" /v GentleView /t REG_SZ /d 0 /f >/dev/null || fail "reg add failed"
+show gentle "GentleView the string 0"
 echo ok
