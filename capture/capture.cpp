@@ -536,7 +536,7 @@ int main(int argc, char** argv) {
     }};
     auto fault = Tools::ParseOptions(argc, argv, options);
     if (!fault && (Chosen.Help || Chosen.Version)) {
-        fputs(Chosen.Help ? Usage : "morventil-capture " MORVENTIL_VERSION "\n", stdout);
+        fputs(Chosen.Help ? Usage : "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n", stdout);
         return fflush(stdout) == 0 ? 0 : OutputStatus;
     }
     if (!fault && Chosen.FramesDir.empty() != (Chosen.Seconds == 0))

@@ -17,7 +17,7 @@
 
 namespace {
 
-const char Version[] = "morventil " MORVENTIL_VERSION "\n";
+const char Version[] = "morventil " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n";
 
 }  // namespace
 

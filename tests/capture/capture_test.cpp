@@ -803,8 +803,8 @@ TEST_F(CaptureTool, HelpAndVersionGoToStandardOutput) {
     const Case cases[] = {
         {"--help", "Usage: morventil-capture --time HH:MM:SS.hh"},
         {"--time 13:45:30.25 --png {dir}/screen.png --help", "Usage: morventil-capture"},
-        {"--version", "morventil-capture " MORVENTIL_VERSION "\n"},
-        {"--vers", "morventil-capture " MORVENTIL_VERSION "\n"},
+        {"--version", "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n"},
+        {"--vers", "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("arguments: " + c.Args);
@@ -814,7 +814,7 @@ TEST_F(CaptureTool, HelpAndVersionGoToStandardOutput) {
         EXPECT_TRUE(outcome.Output.starts_with(c.Begins)) << outcome.Output;
         EXPECT_TRUE(fs::is_empty(Dir));
     }
-    EXPECT_EQ(Run({"--version"}).Output, "morventil-capture " MORVENTIL_VERSION "\n");
+    EXPECT_EQ(Run({"--version"}).Output, "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n");
 }
 
 // The options --help lists: "  --name ..." at the start of a line.
@@ -863,7 +863,7 @@ TEST_F(CaptureTool, FlashToolPrintsTheFiguresOfARun) {
                                  "flashing area: ",     "three flashes or below threshold: fails\n"};
     for (const std::string& line : lines) EXPECT_NE(run.Output.find(line), std::string::npos) << run.Output;
 
-    EXPECT_EQ(flash("--version").Output, "morventil-flash " MORVENTIL_VERSION "\n");
+    EXPECT_EQ(flash("--version").Output, "morventil-flash " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n");
     EXPECT_TRUE(flash("--help").Output.starts_with("Usage: morventil-flash --time HH:MM:SS.hh"));
     for (const std::string args : {"", "--seconds 3", "--time 13:45:30.25 --seconds 0", "--time 13:45:30.25 x"}) {
         SCOPED_TRACE("arguments: " + args);

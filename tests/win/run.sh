@@ -79,7 +79,8 @@ options)
     status=0
     "$PROGRAM" --version >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
     [[ $status == 0 ]] || fail "--version: exit status $status"
-    [[ $(text "$WORK/stdout") == "morventil $version" ]] || fail "--version printed: $(text "$WORK/stdout")"
+    [[ $(text "$WORK/stdout") == "morventil $version"$'\n'"$MORVENTIL_LICENCE" ]] ||
+        fail "--version printed: $(text "$WORK/stdout")"
     # An option written the Windows way that is none of the program's: its
     # line and 2, and nothing starts.
     status=0
