@@ -2,7 +2,7 @@
 // and the code that loads them.
 #pragma once
 
-// The program's icon group (icon.rc.in), the first and only one, which
+// The program's icon group (program.rc.in), the first and only one, which
 // Explorer shows for the program.
 #define MORVENTIL_ICON 1
 
