@@ -75,6 +75,7 @@ options)
         words=$(text "$WORK/stdout" | grep -n -i -E 'terminal|SIGTERM|signal|menu entry|morventil\(6\)|man page' || true)
         [[ -z $words ]] || fail "$args: the help speaks of Linux: $words"
         text "$WORK/stdout" | grep -q 'README.txt' || fail "$args: the help does not point to README.txt"
+        (($(text "$WORK/stdout" | wc -L) <= 79)) || fail "$args: a line of the help is wider than 79 columns"
     done
     status=0
     "$PROGRAM" --version >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
