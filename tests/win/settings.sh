@@ -5,7 +5,7 @@
 #   - /c's checkbox, unticked and saved with OK, stores GentleView 0 in
 #     HKEY_CURRENT_USER\Software\Morventil, and /s then shows the full effect;
 #   - Esc closes the dialog with 0 and stores nothing, even with the box
-#     ticked again;
+#     ticked again; with no option (Explorer's "Configure") the same dialog;
 #   - ticked again and saved, it stores 1, and /s is gentle again;
 #   - a GentleView of another type (the string "0") is the gentle view.
 #   settings.sh morventil.scr
@@ -64,34 +64,41 @@ show() {
     [[ $STATUS == 0 ]] || fail "/s, $2: exit status $STATUS after a key, expected 0"
 }
 
-# settings KEYS...: /c, the keys given to its dialog; it ends with 0.
+# settings OPTION KEYS...: the saver with OPTION (none where it is empty),
+# the keys given to its dialog; it ends with 0.
 settings() {
-    setsid "$WORK/scr" /c >"$WORK/stdout" 2>"$WORK/stderr" &
+    local option=$1
+    shift
+    # shellcheck disable=SC2086
+    setsid "$WORK/scr" $option >"$WORK/stdout" 2>"$WORK/stderr" &
     PROGRAM_PID=$!
     local i id=
     for ((i = 0; i < 100; i++)); do
         id=$(xdotool search --onlyvisible --name '^Morventil settings$' 2>/dev/null | head -1) && [[ -n $id ]] && break
-        still_running || fail "/c: it ended with no dialog: $(cat "$WORK/stderr")"
+        still_running || fail "${option:-no option}: it ended with no dialog: $(cat "$WORK/stderr")"
         sleep 0.1
     done
-    [[ -n $id ]] || fail "/c: no dialog within 10 s"
+    [[ -n $id ]] || fail "${option:-no option}: no dialog within 10 s"
     # With no window manager the keys go to the window under the pointer.
     xdotool mousemove --window "$id" 20 20
     xdotool key "$@"
     wait_program
-    [[ $STATUS == 0 ]] || fail "/c, keys $*: exit status $STATUS, expected 0"
+    [[ $STATUS == 0 ]] || fail "${option:-no option}, keys $*: exit status $STATUS, expected 0"
 }
 
 start_x 640x480x24
 forget
 show gentle "nothing stored"
 # The box starts ticked, as nothing stored is the gentle view: Space unticks it.
-settings space Return
+settings /c space Return
 [[ $(stored) == 0x0 ]] || fail "/c unticked and OK: GentleView is '$(stored)', expected 0x0"
 show full "unticked"
-settings space Escape
+settings /c space Escape
 [[ $(stored) == 0x0 ]] || fail "/c ticked and Esc: GentleView is '$(stored)', expected it unchanged, 0x0"
-settings space Return
+# With no option (Explorer's "Configure"), the same dialog.
+settings "" space Escape
+[[ $(stored) == 0x0 ]] || fail "no option, ticked and Esc: GentleView is '$(stored)', expected it unchanged, 0x0"
+settings /c space Return
 [[ $(stored) == 0x1 ]] || fail "/c ticked and OK: GentleView is '$(stored)', expected 0x1"
 show gentle "ticked again"
 # A value of another type than the dialog stores is no choice of the full
