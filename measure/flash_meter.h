@@ -22,17 +22,17 @@
 //   following valley or a valley and the following peak, followed with that
 //   threshold as hysteresis as the general transitions are.
 // - A flash is a pair of opposing transitions of one rule: a pixel with T
-//   transitions of it in
-//   a one-second window flashed T / 2 times (rounded down) in it. (Each
-//   transition of a rule is opposite to the one before, as they are peaks
-//   and valleys of one quantity, or changes to and from red.) A window is
-//   every run of frames whose instants fit in one second (71 frames at the
-//   beam's 70.086 a second).
+//   transitions of it in a one-second window flashed T / 2 times (rounded
+//   down) in it. (The general and saturated-red transitions alternate, as
+//   the peaks and valleys of one quantity do; the red ones go to or from
+//   saturated red.) A window is every run of frames whose instants fit in
+//   one second (71 frames at the beam's 70.086 a second).
 // - The area rule, for each rule alike: flashes count only where the pixels
-//   flashing at least that often in the same second cover at least a quarter of some 10-degree
-//   field, which is a 341 x 256 rectangle of a 1024 x 768 screen: a third of
-//   the picture's width by a third of its height, anywhere in it. (The
-//   frames passed in are the whole 4:3 picture, every pixel the same area.)
+//   flashing at least that often in the same second cover at least a
+//   quarter of some 10-degree field, which is a 341 x 256 rectangle of a
+//   1024 x 768 screen: a third of the picture's width by a third of its
+//   height, anywhere in it. (The frames passed in are the whole 4:3
+//   picture, every pixel the same area.)
 //   ITU-R BT.1702 and Ofcom count flashes over a quarter of the whole
 //   screen, nine times that area: a count here is never below theirs.
 //
