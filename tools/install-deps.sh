@@ -16,7 +16,7 @@ testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          xscreensaver procps clang-format-14
          emscripten node-acorn chromium python3-websocket
          libgl1-mesa-dri git
-         g++-mingw-w64-x86-64 wine64)
+         g++-mingw-w64-x86-64 wine64 nsis)
 
 packages=("${program[@]}")
 case "${1:-}" in
