@@ -125,6 +125,10 @@ bool DrawsInSoftware(SDL_Renderer* renderer) {
     return software;
 }
 
+// Under Wine on Xvfb a part of the window cost its X server a third more
+// than the whole window (measure/measure.sh --wine, 1920x1080).
+bool SurfaceWhole() { return UnderWine(); }
+
 void WaitOn(SDL_Window*) {}
 
 void WaitForDisplay(uint64_t ns) {
