@@ -26,8 +26,8 @@ int RefreshHz(SDL_Window* window) {
 void Draw(SDL_Surface* surface, uint32_t frame) {
     for (int band = 0; band < Bands; ++band) {
         const uint32_t hue = (band + frame) % Bands;
-        const Uint32 colour = SDL_MapRGB(surface->format, static_cast<Uint8>(hue * 12), static_cast<Uint8>(255 - hue * 12),
-                                         static_cast<Uint8>(hue * 37));
+        const Uint32 colour = SDL_MapRGB(surface->format, static_cast<Uint8>(hue * 12),
+                                         static_cast<Uint8>(255 - hue * 12), static_cast<Uint8>(hue * 37));
         const int top = surface->h * band / Bands, bottom = surface->h * (band + 1) / Bands;
         SDL_Rect rows{0, top, surface->w, bottom - top};
         SDL_FillRect(surface, &rows, colour);
