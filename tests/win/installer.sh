@@ -12,7 +12,7 @@ build=$1
 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../whole/common.sh" "$build"
-need Xvfb xdpyinfo unzip strings makensis
+need Xvfb xdpyinfo xdotool setsid unzip strings makensis
 source "$here/common.sh"
 export MORVENTIL_WINEPREFIX=$WORK/prefix
 finish() {
@@ -89,8 +89,13 @@ for mode in AllUsers CurrentUser; do
     wine reg add 'HKCU\Software\Morventil' /v GentleView /t REG_DWORD /d 1 /f || fail "reg add failed"
     setsid "$wine_sh" "$saver_windows" /s </dev/null >/dev/null 2>&1 &
     SAVER_PID=$!
-    sleep 3
-    kill -0 "$SAVER_PID" 2>/dev/null || fail "$mode: the saver did not start"
+    # Running once its window shows (at most 30 s).
+    for ((i = 0; i < 300; i++)); do
+        xdotool search --onlyvisible --name Morventil >/dev/null 2>&1 && break
+        kill -0 "$SAVER_PID" 2>/dev/null || fail "$mode: the saver ended before its window showed"
+        sleep 0.1
+    done
+    ((i < 300)) || fail "$mode: the saver's window did not show within 30 s"
     # The uninstaller runs from a copy of itself and returns at once.
     wine "$windows\\uninstall.exe" /$mode /S || fail "$mode: the uninstaller's /S failed: $(tail -3 "$WORK/wine.log")"
     wait_gone "$folder" || fail "$mode: $folder is still there after 60 s: $(ls "$folder")"
