@@ -8,12 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../whole/common.sh" "$route"
 need Xvfb xdpyinfo
 source "$here/common.sh"
-finish() {
-    cleanup
-    WINEPREFIX=${MORVENTIL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/morventil/wine64} \
-        /usr/lib/wine/wineserver -k 2>/dev/null || true
-}
-trap finish EXIT
+trap wine_finish EXIT
 start_x 1280x960x24
 got=$(timeout 60 "$wine_sh" "$route" | tr -d '\r') || fail "morventil-route.exe failed: $got"
 [[ $got == "surface untouched" ]] || fail "under Wine: '$got', expected 'surface untouched'"
