@@ -75,7 +75,9 @@ constexpr const char* Usage =
     "  --seconds S         with --frames: the first S seconds of emulated time\n"
     "                      (above 0, at most 600); a key from --sweeps may end it sooner\n"
     "  --gentle            the gentle view: a slower machine, and shown colours that\n"
-    "                      change at a limited pace (at most 3 flashes a second);\n"
+    "                      change at a limited pace; it flashes\n"
+    "                      " MORVENTIL_GENTLE_FLASH_FIGURE
+    ";\n"
     "                      the frames show it, the log and --png the colour table\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"

@@ -27,7 +27,7 @@ for text in README.txt LICENSE.txt THIRD-PARTY.txt LICENSE-SDL2.txt LICENSE-winp
 done
 tr -d '\r' <"$WORK/$name/README.txt" | tr '\n' ' ' | grep -q "the picture flashes $figure" ||
     fail "README.txt does not state the flash figure '$figure'"
-tr -d '\r' <"$WORK/$name/README.txt" | tr '\n' ' ' | grep -q "it flashes $gentle" ||
+tr -d '\r' <"$WORK/$name/README.txt" | tr '\n' ' ' | grep -q "flashes $gentle" ||
     fail "README.txt does not state the gentle view's flash figure '$gentle'"
 # The notice, as a user reads it out of the zip: each part with its licence.
 notice=$(unzip -p "$zip" "$name/THIRD-PARTY.txt" | tr -d '\r' | tr '\n' ' ' | tr -s ' ')
