@@ -99,7 +99,7 @@ for mode in AllUsers CurrentUser; do
     # The uninstaller runs from a copy of itself and returns at once.
     wine "$windows\\uninstall.exe" /$mode /S || fail "$mode: the uninstaller's /S failed: $(tail -3 "$WORK/wine.log")"
     wait_gone "$folder" || fail "$mode: $folder is still there after 60 s: $(ls "$folder")"
-    for ((i = 0; i < 100; i++)); do kill -0 "$SAVER_PID" 2>/dev/null || break; sleep 0.1; done
+    for ((i = 0; i < 300; i++)); do kill -0 "$SAVER_PID" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$SAVER_PID" 2>/dev/null && fail "$mode: the saver still runs after the uninstaller"
     SAVER_PID=
     [[ -e $saver ]] && fail "$mode: the saver is still at $saver"

@@ -82,7 +82,8 @@ Function ${UN}EndRunningFile
       ${GetFileName} "$0" $2
       nsExec::Exec '"$SYSDIR\taskkill.exe" /F /IM "$2"'
       Pop $2
-      ; Ended processes let go of their file in a moment: up to 5 s.
+      ; Ended processes let go of their file in a moment; a loaded
+      ; machine may take longer: up to 20 s.
       StrCpy $2 0
       ${Do}
         Sleep 100
@@ -93,7 +94,7 @@ Function ${UN}EndRunningFile
           FileClose $1
           ${Break}
         ${EndIf}
-      ${LoopUntil} $2 >= 50
+      ${LoopUntil} $2 >= 200
     ${Else}
       FileClose $1
     ${EndIf}
