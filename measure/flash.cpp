@@ -5,6 +5,10 @@
 // time, and prints the figures on standard output.
 //
 //   morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]
+//   morventil-flash --video FILE | --frames DIR [--fps N] [--seconds S]
+//
+// The second form measures frames from outside (measure/flash_source.h): a
+// video, or a folder of PNGs, by the same rules.
 //
 // Exit status: the program's own exit code (0); 2 for a bad command line;
 // 3 when the figures cannot be written.
@@ -17,13 +21,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/morventil.h"
 #include "capture/options.h"
 #include "capture/progress.h"
+#include "capture/quoted.h"
 #include "measure/flash_meter.h"
+#include "measure/flash_source.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
@@ -33,9 +40,11 @@ namespace {
 constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
 constexpr double MostSeconds = 600;
+constexpr int InputStatus = 4;
 
 constexpr const char* Usage =
     "Usage: morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]\n"
+    "       morventil-flash --video FILE | --frames DIR [--fps N] [--seconds S]\n"
     "Runs Morventil on the emulated VGA with no window, from the time of day given,\n"
     "and measures how its picture flashes, frame by frame as the beam drew it, by\n"
     "the definitions of WCAG 2.2 (success criterion 2.3.1): general flashes (pairs\n"
@@ -45,6 +54,11 @@ constexpr const char* Usage =
     "\n"
     "  --time HH:MM:SS.hh  the time of day the animation seeds its generator from\n"
     "  --seconds S         seconds of emulated time to measure (default 10, at most 600)\n"
+    "  --video FILE        measure a video instead (a recording of a screen, say):\n"
+    "                      every frame at its stream's rate, scaled to the whole\n"
+    "                      picture; --seconds S measures its first S seconds\n"
+    "  --frames DIR        measure the PNGs in DIR instead, in the order of their names\n"
+    "  --fps N             the rate of the PNGs in DIR (default 70.086, the beam's)\n"
     "  --gentle            measure the gentle view (a slower machine, shown colours\n"
     "                      that change at a limited pace) instead of the full effect\n"
     "  --help              show this help and exit\n"
@@ -58,6 +72,12 @@ Machine::TimeOfDay Time{};
 std::string TimeText;
 double Seconds = 10;
 bool Help = false, Version = false, Gentle = false;
+bool SecondsGiven = false;
+std::string VideoPath, FramesPath;
+std::string SourcePath;  // either of them, to measure instead of the program
+bool SourceIsFolder = false;
+double Rate = static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame;  // frames a second
+bool RateGiven = false;
 
 Tools::FlashMeter* Meter = nullptr;
 
@@ -130,10 +150,13 @@ void Report(uint8_t status) {
     const Tools::FlashFigures figures = Meter->Figures();
     const bool passes = figures.GeneralFlashes <= Tools::FlashMeter::Limit &&
                         figures.RedFlashes <= Tools::FlashMeter::Limit;
-    printf("time: %s\n", TimeText.c_str());
-    printf("view: %s\n", Gentle ? "gentle" : "full");
-    printf("frames: %llu (%g s at %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds,
-           static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame);
+    if (SourcePath.empty()) {
+        printf("time: %s\n", TimeText.c_str());
+        printf("view: %s\n", Gentle ? "gentle" : "full");
+    } else {
+        printf("%s: %s\n", SourceIsFolder ? "frames" : "video", SourcePath.c_str());
+    }
+    printf("frames: %llu (%g s at %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds, Rate);
     printf("general flashes: %d in the worst second\n", figures.GeneralFlashes);
     printf("red flashes: %d in the worst second\n", figures.RedFlashes);
     printf("flashing area: %.1f %% of the picture flashes more than %d times in some second\n",
@@ -154,12 +177,53 @@ void Report(uint8_t status) {
     }
 }
 
+// What is wrong with the choice of what to measure: the message, or nothing.
+std::optional<std::string> SourceFault() {
+    const int sources = !TimeText.empty() + !VideoPath.empty() + !FramesPath.empty();
+    if (sources == 0) return "--time is required (HH:MM:SS.hh), or --video (FILE) or --frames (DIR)";
+    if (sources > 1) return "measure one of --time, --video and --frames";
+    SourceIsFolder = !FramesPath.empty();
+    SourcePath = SourceIsFolder ? FramesPath : VideoPath;
+    if (RateGiven && !SourceIsFolder) return "--fps needs --frames (DIR)";
+    if (Gentle && !SourcePath.empty()) return "--gentle is the program's view; a video or frames are measured as they are";
+    return std::nullopt;
+}
+
+// The frames of a video or a folder, measured as the program's are.
+int MeasureSource() {
+    Tools::FrameSource source;
+    std::string error;
+    if (!source.Open(SourcePath, Rate, Emulated::Vga::Width, Emulated::VisibleLines, error)) {
+        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Tools::Quoted(SourcePath).c_str(), error.c_str());
+        return InputStatus;
+    }
+    Rate = source.Rate();
+    Meter = new Tools::FlashMeter(source.Width(), source.Height(), Rate);
+    const uint64_t most = SecondsGiven ? static_cast<uint64_t>(std::ceil(Seconds * Rate - 1e-6)) : UINT64_MAX;
+    std::vector<uint32_t> frame;
+    uint64_t frames = 0;
+    while (frames < most && source.Next(frame, error)) {
+        Follow(frame.data());
+        Meter->Add(frame.data());
+        ++frames;
+        if (SecondsGiven) Shown->Show(static_cast<double>(frames) / Rate, Seconds, Tools::Progress::Unit::EmulatedSeconds);
+    }
+    if (!error.empty()) {
+        Shown->Clear();
+        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Tools::Quoted(SourcePath).c_str(), error.c_str());
+        return InputStatus;
+    }
+    Seconds = static_cast<double>(frames) / Rate;
+    Report(0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Host::OpenStandardDescriptors();
-    const std::array<Tools::Option, 5> options = {{
-        {"--time", "HH:MM:SS.hh", true,
+    const std::array<Tools::Option, 8> options = {{
+        {"--time", "HH:MM:SS.hh", false,
          [](std::string_view v) {
              const auto time = Tools::ParseTimeOfDay(v);
              if (time) Time = *time;
@@ -170,19 +234,34 @@ int main(int argc, char** argv) {
          [](std::string_view v) {
              const auto seconds = Tools::ParseSeconds(v, MostSeconds);
              if (seconds) Seconds = *seconds;
+             SecondsGiven = true;
              return seconds.has_value();
+         }},
+        {"--video", "FILE", false, Tools::IntoPath(VideoPath)},
+        {"--frames", "DIR", false, Tools::IntoPath(FramesPath)},
+        {"--fps", "a whole number from 1 to 240", false,
+         [](std::string_view v) {
+             const auto fps = Tools::ParseCount(v);
+             if (fps && *fps <= 240) Rate = *fps;
+             return RateGiven = fps && *fps <= 240;
          }},
         {"--gentle", "", false, [](std::string_view) { return Gentle = true; }},
         {"--help", "", false, [](std::string_view) { return Help = true; }, true},
         {"--version", "", false, [](std::string_view) { return Version = true; }, true},
     }};
-    if (const auto fault = Tools::ParseOptions(argc, argv, options)) {
+    auto fault = Tools::ParseOptions(argc, argv, options);
+    if (!fault && !Help && !Version) fault = SourceFault();
+    if (fault) {
         fprintf(stderr, "morventil-flash: %s\n", fault->c_str());
         return UsageStatus;
     }
     if (Help || Version) {
         fputs(Help ? Usage : "morventil-flash " MORVENTIL_VERSION "\n", stdout);
         return fflush(stdout) == 0 ? 0 : OutputStatus;
+    }
+    if (!SourcePath.empty()) {
+        Shown = new Tools::Progress("morventil-flash");
+        return MeasureSource();
     }
 
     Meter = new Tools::FlashMeter(Emulated::Vga::Width, Emulated::VisibleLines,
