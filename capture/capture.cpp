@@ -58,7 +58,7 @@ constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
 constexpr double MostSeconds = 600;
 constexpr uint32_t MostFps = 240;
-constexpr int VideoFps = 60;                 // unless --fps says otherwise
+constexpr int VideoFps = 60;                    // unless --fps says otherwise
 constexpr int LeastSide = 16, MostSide = 4096;  // of --size
 constexpr const char* AnimationName = "morventil.webp";
 
@@ -101,7 +101,8 @@ constexpr const char* Usage =
     ",\n"
     "in the frames, the animation and the video as on the screen: eight times the\n"
     "limit of WCAG 2.3.1. It can trigger seizures in people with photosensitive\n"
-    "epilepsy. The gentle view (--gentle) flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".\n"
+    "epilepsy. The gentle view (--gentle) flashes " MORVENTIL_GENTLE_FLASH_FIGURE
+    ".\n"
     "\n"
     "Exit status: the program's own (0 after the key); 2 for a bad command line;\n"
     "3 when an output cannot be written.\n";
@@ -534,8 +535,7 @@ std::optional<std::string> VideoFault() {
         return std::nullopt;
     }
     const auto container = Tools::ContainerFor(Chosen.VideoPath);
-    if (!container)
-        return "--video: " + Tools::InQuotes(Chosen.VideoPath) + " must end in .webm, .mp4 or .mkv";
+    if (!container) return "--video: " + Tools::InQuotes(Chosen.VideoPath) + " must end in .webm, .mp4 or .mkv";
     if (!Chosen.Codec) Chosen.Codec = container->Usual;
     if (*Chosen.Codec == Tools::VideoCodec::Vp9 ? !container->HoldsVp9 : !container->HoldsH264)
         return std::string("--codec ") + Tools::NameOf(*Chosen.Codec) + " does not go in " +

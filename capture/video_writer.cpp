@@ -105,8 +105,8 @@ constexpr int IoBufferBytes = 1 << 16;
 AVIOContext* OpenAt(int fd, bool write) {
     auto* buffer = static_cast<uint8_t*>(av_malloc(IoBufferBytes));
     if (buffer == nullptr) return nullptr;
-    AVIOContext* io =
-        avio_alloc_context(buffer, IoBufferBytes, write ? 1 : 0, new FileAt{fd}, ReadAt, write ? WriteAt : nullptr, SeekTo);
+    AVIOContext* io = avio_alloc_context(buffer, IoBufferBytes, write ? 1 : 0, new FileAt{fd}, ReadAt,
+                                         write ? WriteAt : nullptr, SeekTo);
     if (io == nullptr) av_free(buffer);
     return io;
 }

@@ -50,8 +50,8 @@ struct VideoSettings {
     VideoCodec Codec = VideoCodec::Vp9;
     int Width = 1280, Height = 960;  // even
     int FramesPerSecond = 60;
-    int Crf = -1;      // -1: UsualCrf
-    int Threads = 4;   // the encoder's
+    int Crf = -1;     // -1: UsualCrf
+    int Threads = 4;  // the encoder's
 };
 
 class VideoWriter {

@@ -11,7 +11,8 @@
 // video, or a folder of PNGs, by the same rules.
 //
 // Exit status: the program's own exit code (0); 2 for a bad command line;
-// 3 when the figures cannot be written.
+// 3 when the figures cannot be written; 4 when a video or frames to measure
+// cannot be read.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -66,7 +67,8 @@ constexpr const char* Usage =
     "\n"
     "Prints the most general and red flashes in any one second and the share of the\n"
     "picture that flashes more than 3 times in some second.\n"
-    "Exit status: 0; 2 for a bad command line; 3 when the figures cannot be written.\n";
+    "Exit status: 0; 2 for a bad command line; 3 when the figures cannot be written;\n"
+    "4 when the video or the frames cannot be read.\n";
 
 Machine::TimeOfDay Time{};
 std::string TimeText;
@@ -185,7 +187,8 @@ std::optional<std::string> SourceFault() {
     SourceIsFolder = !FramesPath.empty();
     SourcePath = SourceIsFolder ? FramesPath : VideoPath;
     if (RateGiven && !SourceIsFolder) return "--fps needs --frames (DIR)";
-    if (Gentle && !SourcePath.empty()) return "--gentle is the program's view; a video or frames are measured as they are";
+    if (Gentle && !SourcePath.empty())
+        return "--gentle is the program's view; a video or frames are measured as they are";
     return std::nullopt;
 }
 
@@ -206,7 +209,8 @@ int MeasureSource() {
         Follow(frame.data());
         Meter->Add(frame.data());
         ++frames;
-        if (SecondsGiven) Shown->Show(static_cast<double>(frames) / Rate, Seconds, Tools::Progress::Unit::EmulatedSeconds);
+        if (SecondsGiven)
+            Shown->Show(static_cast<double>(frames) / Rate, Seconds, Tools::Progress::Unit::EmulatedSeconds);
     }
     if (!error.empty()) {
         Shown->Clear();

@@ -225,13 +225,13 @@ bool FrameSource::NextPicture(std::vector<uint32_t>& picture, double& seconds, s
     }
     if (Video) {
         const AVFrame& p = *Video->Picture;
-        int matrix = p.colorspace == AVCOL_SPC_BT709                                    ? SWS_CS_ITU709
+        int matrix = p.colorspace == AVCOL_SPC_BT709                                            ? SWS_CS_ITU709
                      : p.colorspace == AVCOL_SPC_BT470BG || p.colorspace == AVCOL_SPC_SMPTE170M ? SWS_CS_ITU601
-                     : p.colorspace == AVCOL_SPC_BT2020_NCL                             ? SWS_CS_BT2020
-                     : p.colorspace == AVCOL_SPC_FCC                                    ? SWS_CS_FCC
-                     : p.colorspace == AVCOL_SPC_SMPTE240M                              ? SWS_CS_SMPTE240M
-                     : fromHeight >= 720                                                ? SWS_CS_ITU709
-                                                                                        : SWS_CS_ITU601;
+                     : p.colorspace == AVCOL_SPC_BT2020_NCL                                     ? SWS_CS_BT2020
+                     : p.colorspace == AVCOL_SPC_FCC                                            ? SWS_CS_FCC
+                     : p.colorspace == AVCOL_SPC_SMPTE240M                                      ? SWS_CS_SMPTE240M
+                     : fromHeight >= 720                                                        ? SWS_CS_ITU709
+                                                                                                : SWS_CS_ITU601;
         const bool full = p.color_range == AVCOL_RANGE_JPEG;
         sws_setColorspaceDetails(*converter, sws_getCoefficients(matrix), full ? 1 : 0,
                                  sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);

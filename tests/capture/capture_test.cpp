@@ -768,6 +768,7 @@ TEST_F(CaptureTool, ShowsProgressOnATerminalOnly) {
     const Case cases[] = {
         {"--sweeps 500000", " of 500,000 sweeps, "},
         {"--frames {dir}/f --seconds 2.5", " of 2.5 s emulated, "},
+        {"--video {dir}/v.webm --seconds 2.5", " of 2.5 s emulated, "},
     };
     for (const Case& c : cases) {
         for (const bool terminal : {true, false}) {
@@ -828,7 +829,7 @@ std::vector<std::string> OptionsListed(const std::string& help) {
 
 TEST_F(CaptureTool, TheManualPageIsCleanAndDescribesEveryOption) {
     const std::vector<std::string> options = OptionsListed(Run({"--help"}).Output);
-    EXPECT_EQ(options.size(), 9u);
+    EXPECT_EQ(options.size(), 14u);
     const std::string page = Contents(MANUAL_PAGE);
     for (std::string option : options) {
         SCOPED_TRACE(option);
