@@ -2,7 +2,6 @@
 // them back, as a user runs them; the files checked with Debian's ffprobe
 // and ffmpeg (the tests that need them are skipped where they are missing).
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -128,6 +127,16 @@ protected:
             if (const size_t at = line.find('='); at != std::string::npos)
                 found[line.substr(0, at)] = line.substr(at + 1);
         return found;
+    }
+
+    // Frame k of a video or picture, decoded by ffmpeg as 8-bit RGB (raw: a
+    // PNG from ffmpeg would carry the stream's transfer as a gamma, which a
+    // PNG reader applies).
+    std::string Rgb(const std::string& file, int k) {
+        const Outcome decode = Wait(Start(Ffmpeg, "-v error -y -i " + file + " -vf select=eq(n\\," + std::to_string(k) +
+                                                      ") -frames:v 1 -f rawvideo -pix_fmt rgb24 {dir}/decoded"));
+        EXPECT_EQ(decode.Status, 0) << decode.Errors;
+        return Contents(In("decoded"));
     }
 
     fs::path Dir;
@@ -257,28 +266,6 @@ int PngsIn(const fs::path& folder) {
     return pngs;
 }
 
-struct Picture {
-    png_uint_32 Width = 0, Height = 0;
-    std::vector<uint8_t> Rgb;
-};
-
-Picture ReadPng(const std::string& path) {
-    Picture picture;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
-        ADD_FAILURE() << path << ": " << image.message;
-        return picture;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.Width = image.width;
-    picture.Height = image.height;
-    picture.Rgb.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, picture.Rgb.data(), 0, nullptr) == 0)
-        ADD_FAILURE() << path << ": " << image.message;
-    return picture;
-}
-
 // One run makes the paced PNGs, the log and a video of the same size; the
 // video's frames, decoded by ffmpeg as its stream is tagged, show the PNGs'
 // colours but for the loss of the encoding and of the colours' halved
@@ -294,32 +281,24 @@ TEST_F(Video, PacedFramesAndTheVideoInOneRunShowTheSameColours) {
         if (!Have(Ffmpeg)) GTEST_SKIP() << "no ffmpeg here to decode the video";
         for (const int k : {5, 30, 59}) {
             SCOPED_TRACE("frame " + std::to_string(k));
-            // Raw RGB: a PNG from ffmpeg would carry the stream's transfer
-            // as a gamma, which a PNG reader applies.
-            const Outcome decode = Wait(Start(Ffmpeg, "-v error -y -i {dir}/" + file + " -vf select=eq(n\\," +
-                                                          std::to_string(k) +
-                                                          ") -frames:v 1 -f rawvideo -pix_fmt rgb24 {dir}/decoded"));
-            ASSERT_EQ(decode.Status, 0) << decode.Errors;
             char name[32];
             snprintf(name, sizeof name, "f/frame-%05d.png", k + 1);
-            const Picture png = ReadPng(In(name));
-            Picture decoded;
-            const std::string raw = Contents(In("decoded"));
-            decoded.Rgb.assign(raw.begin(), raw.end());
-            ASSERT_EQ(decoded.Rgb.size(), png.Rgb.size());
+            const std::string png = Rgb(In(name), 0), decoded = Rgb(In(file), k);
+            ASSERT_EQ(png.size(), 640u * 480 * 3);
+            ASSERT_EQ(decoded.size(), png.size());
             double sum = 0;
             size_t far = 0;  // pixels where a component is more than 24 off, at edges: 3 % measured
-            for (size_t p = 0; p < png.Rgb.size(); p += 3) {
+            for (size_t p = 0; p < png.size(); p += 3) {
                 int most = 0;
                 for (int c = 0; c < 3; ++c) {
-                    const int d = std::abs(png.Rgb[p + c] - decoded.Rgb[p + c]);
+                    const int d = std::abs(static_cast<uint8_t>(png[p + c]) - static_cast<uint8_t>(decoded[p + c]));
                     sum += d;
                     most = std::max(most, d);
                 }
                 far += most > 24;
             }
-            const double mean = sum / static_cast<double>(png.Rgb.size());
-            const double farShare = static_cast<double>(far) / static_cast<double>(png.Rgb.size() / 3);
+            const double mean = sum / static_cast<double>(png.size());
+            const double farShare = static_cast<double>(far) / static_cast<double>(png.size() / 3);
             RecordProperty("mean_" + file + "_" + std::to_string(k), std::to_string(mean));
             EXPECT_LE(mean, 4.0) << "mean difference of a component, of 255";  // 2.5 to 3 measured
             EXPECT_LE(farShare, 0.05) << "share of pixels more than 24 off";
