@@ -58,7 +58,7 @@ constexpr const char* Usage =
     "  --video FILE        measure a video instead (a recording of a screen, say):\n"
     "                      every frame at its stream's rate, scaled to the whole\n"
     "                      picture; --seconds S measures its first S seconds\n"
-    "  --frames DIR        measure the PNGs in DIR instead, in the order of their names\n"
+    "  --frames DIR        measure the PNGs in DIR instead, in their names' order\n"
     "  --fps N             the rate of the PNGs in DIR (default 70.086, the beam's)\n"
     "  --gentle            measure the gentle view (a slower machine, shown colours\n"
     "                      that change at a limited pace) instead of the full effect\n"
