@@ -6,11 +6,13 @@
 // each option does; dist/man/morventil-capture.1 says it at length.
 //
 // Outputs are written as capture/output.h describes: to temporary files that
-// take the destinations' places, all of them as one change, only when the
-// whole run has succeeded, so a failed or interrupted run leaves every
-// destination as it found it. The frames are staged in a hidden folder of the
-// run's own inside DIR, locked while the run lives, so that the next run into
-// DIR can tell one left by a run that was killed and remove it.
+// take the destinations' places, all of them as one change (capture/
+// placement.h), only when the whole run has succeeded, so a failed or
+// interrupted run leaves every destination as it found it. The frames are
+// staged in a hidden folder of the run's own inside DIR, locked while the run
+// lives, so that the next run into DIR can tell one left by a run that was
+// killed and remove it. A run killed while it put its outputs in place left a
+// record of it, and the next start finishes or takes back that change first.
 //
 // Exit status: the program's own exit code; 2 for a malformed command line
 // (one line on standard error, nothing written); 3 when an output cannot be
@@ -42,6 +44,7 @@
 #include "capture/frame_pipeline.h"
 #include "capture/options.h"
 #include "capture/output.h"
+#include "capture/placement.h"
 #include "capture/png_writer.h"
 #include "capture/progress.h"
 #include "capture/quoted.h"
@@ -158,7 +161,7 @@ constexpr const char* StagingPrefix = ".morventil-frames-";
 std::string FramesTemporary;  // DIR/.morventil-frames-XXXXXX
 int StagingLock = -1;         // the staging folder, open and locked while the run lives
 bool FramesFolderMade = false;
-Tools::Placement* Placing = nullptr;  // the outputs being put in place, at the end
+Tools::Placement* Placing = nullptr;  // the outputs put in place, at the end
 bool TimeIsUp = false;                // the key was pushed because the seconds ran out
 bool Completing = false;              // the frame in progress is being finished after the key
 
@@ -230,11 +233,12 @@ void FramePath(char* out, size_t room, const char* folder, uint64_t number) {
 }
 
 // Removes every temporary file and folder the run made, and the frames
-// folder if the run made it. Safe in a signal handler, while the workers
-// still run: they are told to start no more files, and the folder is swept
-// until the one each may be finishing is gone too.
+// folder if the run made it; nothing once the outputs are in place. Safe in a
+// signal handler, while the workers still run: they are told to start no more
+// files, and the folder is swept until the one each may be finishing is gone
+// too.
 void DiscardAll() {
-    if (Placing != nullptr) Placing->Undo();
+    if (Placing != nullptr && Placing->Kept()) return;
     LogFile.Discard();
     PngFile.Discard();
     AnimationFile.Discard();
@@ -262,6 +266,13 @@ void DiscardAll() {
 // too large is a write error, reported with the output's name.
 constexpr int EndingSignals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2,
                                  SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
+
+sigset_t EndingSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : EndingSignals) sigaddset(&set, signal);
+    return set;
+}
 
 void OnEndingSignal(int signal) {
     if (Shown != nullptr) Shown->Clear();
@@ -425,36 +436,27 @@ void Finish(uint8_t status) {
 
     // Everything is written: the files take their places as one change,
     // which a fault or a signal on the way takes back whole.
-    Tools::Placement placement(4 + frames + earlier.size());
+    // (Kept until the process ends: a signal may still come before it does.)
+    static Tools::Placement placement;
     Placing = &placement;
-    const auto step = [&](bool done, const std::string& name) {
-        if (!done) OutputFault(name, error);
-        return done;
-    };
-    bool placed = step(LogFile.PutInPlace(placement, error), Chosen.LogPath) &&
-                  step(PngFile.PutInPlace(placement, error), Chosen.PngPath) &&
-                  step(AnimationFile.PutInPlace(placement, error), animationPath) &&
-                  step(VideoFile.PutInPlace(placement, error), Chosen.VideoPath);
-    for (uint64_t n = 1; placed && n <= frames; ++n) {
+    LogFile.StageInto(placement);
+    PngFile.StageInto(placement);
+    AnimationFile.StageInto(placement);
+    VideoFile.StageInto(placement);
+    for (uint64_t n = 1; n <= frames; ++n) {
         const std::string name = "/" + Tools::FramePipeline::FrameName(n);
-        placed = step(placement.Replace(FramesTemporary + name, Chosen.FramesDir + name, FramesTemporary, error),
-                      Chosen.FramesDir + name);
+        placement.Put(FramesTemporary + name, Chosen.FramesDir + name, Chosen.FramesDir + name, FramesTemporary);
     }
-    for (size_t n = 0; placed && n < earlier.size(); ++n) {
-        const std::string name = Chosen.FramesDir + "/" + earlier[n];
-        placed = step(placement.Remove(name, FramesTemporary, error), name);
-    }
-    // Last, what cannot be taken back: the animation and the video into a
-    // device or FIFO.
-    placed = placed && step(AnimationFile.CopyToDestination(error), animationPath) &&
-             step(VideoFile.CopyToDestination(error), Chosen.VideoPath);
-    if (!placed) {
+    for (const std::string& name : earlier)
+        placement.Remove(Chosen.FramesDir + "/" + name, Chosen.FramesDir + "/" + name, FramesTemporary);
+    if (!FramesTemporary.empty()) placement.RemoveFolder(FramesTemporary);
+    if (FramesFolderMade) placement.RemoveFolder(Chosen.FramesDir);  // when it stays empty: the set taken back
+    std::string named;
+    if (!placement.Place(EndingSet(), named, error)) {
+        OutputFault(named, error);
         DiscardAll();
         _exit(OutputStatus);
     }
-    placement.Keep();
-    Placing = nullptr;
-    if (!FramesTemporary.empty()) rmdir(FramesTemporary.c_str());
 }
 
 bool FramesWriteThis(const std::string& name) {
@@ -554,8 +556,9 @@ int CpusToUse() {
 }
 
 // A staging folder in DIR that no living run holds: one left by a run that
-// was killed. Its files (frames, and earlier frames it was keeping) go, and
-// then the folder; anything else in it is left, and so the folder too.
+// was killed. Its frames go, and then the folder; anything else in it (what
+// a placement cut short kept there, when its record was not found) is left,
+// and so the folder too.
 void RemoveIfLeftBehind(const std::string& staging) {
     const int fd = open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
@@ -563,7 +566,8 @@ void RemoveIfLeftBehind(const std::string& staging) {
         if (DIR* listing = fdopendir(dup(fd))) {
             while (const dirent* entry = readdir(listing)) {
                 struct stat status;
-                if (fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode))
+                if (FrameNumber(entry->d_name) > 0 && fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(status.st_mode))
                     unlinkat(fd, entry->d_name, 0);
             }
             closedir(listing);
@@ -626,6 +630,9 @@ bool PrepareFrames(std::string& named, std::string& error) {
 int main(int argc, char** argv) {
     Tools::NoteClosedDescriptors();
     Host::OpenStandardDescriptors();
+    // Before anything else: a run killed while it put its outputs in place
+    // left them half replaced.
+    for (const std::string& line : Tools::FinishInterrupted()) Complain(line);
     const std::array<Tools::Option, 14> options = {{
         {"--time", "HH:MM:SS.hh", true,
          [](std::string_view v) {
@@ -687,7 +694,7 @@ int main(int argc, char** argv) {
     }};
     auto fault = Tools::ParseOptions(argc, argv, options);
     if (!fault && (Chosen.Help || Chosen.Version)) {
-        fputs(Chosen.Help ? Usage : "morventil-capture " MORVENTIL_VERSION "\n", stdout);
+        fputs(Chosen.Help ? Usage : "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n", stdout);
         return fflush(stdout) == 0 ? 0 : OutputStatus;
     }
     if (!fault) fault = VideoFault();

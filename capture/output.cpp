@@ -10,28 +10,15 @@
 #include <cstring>
 #include <vector>
 
+#include "capture/failure.h"
+#include "capture/placement.h"
+
 namespace Tools {
 
 namespace {
 
 int StandardOutput = 1;  // where the outputs naming descriptor 1 go
 bool ClosedAtStart[3] = {false, false, false};
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool Fail(std::string& error) {
-    error = strerror(errno);
-    return false;
-}
-
-bool FailWith(int fault, std::string& error) {
-    errno = fault;
-    return Fail(error);
-}
 
 // Digits only, a number that fits an int.
 int DescriptorNumber(const std::string& digits) {
@@ -47,29 +34,13 @@ bool MayWrite(const std::string& path, std::string& error) {
     return Fail(error);
 }
 
-// A fresh hidden name in folder for a file the placement keeps or stages.
-std::string HiddenName(const std::string& folder, const char* what) {
-    static std::atomic<unsigned> counter = 0;
-    return folder + "/.morventil-" + what + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
-}
-
-bool CopyAll(int from, int to, std::string& error) {
-    char buffer[1 << 16];
-    for (off_t at = 0;;) {
-        const ssize_t n = pread(from, buffer, sizeof buffer, at);
-        if (n < 0) return Fail(error);
-        if (n == 0) return true;
-        at += n;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) return w < 0 ? Fail(error) : FailWith(EIO, error);
-            done += w;
-        }
-    }
-}
-
 }  // namespace
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 int DescriptorNamed(const std::string& path) {
     if (path == "-" || path == "/dev/stdout") return 1;
@@ -155,121 +126,6 @@ void SetStandardOutputAside() {
     dup2(2, 1);
 }
 
-Placement::Placement(size_t mostSteps) { Steps.resize(mostSteps); }
-
-Placement::Step* Placement::Begin(const std::string& staged, const std::string& destination,
-                                  const std::string& keepIn) {
-    const size_t n = Taken.load();
-    if (n >= Steps.size()) return nullptr;
-    Step& step = Steps[n];
-    step.Staged = staged;
-    step.Destination = destination;
-    step.Kept = HiddenName(keepIn, "replaced");
-    Taken.store(n + 1);
-    return &step;
-}
-
-// What is at the step's destination, kept under a second name (or, on a
-// file system without hard links, moved there).
-bool Placement::KeepOld(Step& step, std::string& error) {
-    struct stat status;
-    if (lstat(step.Destination.c_str(), &status) != 0) return errno == ENOENT || Fail(error);
-    if (S_ISDIR(status.st_mode)) return FailWith(EISDIR, error);
-    // A name that a run killed on the way left behind is not taken again.
-    for (int tries = 0;; ++tries) {
-        if (linkat(AT_FDCWD, step.Destination.c_str(), AT_FDCWD, step.Kept.c_str(), 0) == 0) {
-            step.KeptAs = 1;
-            return true;
-        }
-        if (errno != EEXIST || tries == 100) break;
-        step.Kept = HiddenName(FolderOf(step.Kept), "replaced");
-    }
-    if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP) return Fail(error);
-    if (rename(step.Destination.c_str(), step.Kept.c_str()) != 0) return Fail(error);
-    step.KeptAs = 2;
-    return true;
-}
-
-bool Placement::Finish(Step& step, std::string& error) {
-    if (!KeepOld(step, error)) {
-        Undo();
-        return false;
-    }
-    if (rename(step.Staged.c_str(), step.Destination.c_str()) != 0) {
-        Fail(error);
-        Undo();
-        return false;
-    }
-    step.Placed = 1;
-    return true;
-}
-
-bool Placement::Replace(const std::string& staged, const std::string& destination, const std::string& keepIn,
-                        std::string& error) {
-    Step* step = Begin(staged, destination, keepIn);
-    if (step == nullptr) return FailWith(ENOSPC, error);
-    return Finish(*step, error);
-}
-
-bool Placement::ReplaceWith(int fd, const std::string& destination, const std::string& keepIn, std::string& error) {
-    Step* step = Begin(HiddenName(FolderOf(destination), "output"), destination, keepIn);
-    if (step == nullptr) return FailWith(ENOSPC, error);
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
-    for (int tries = 0;; ++tries) {
-        if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, step->Staged.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
-            linkat(fd, "", AT_FDCWD, step->Staged.c_str(), AT_EMPTY_PATH) == 0)
-            break;
-        if (errno != EEXIST || tries == 100) {
-            Fail(error);
-            Undo();
-            return false;
-        }
-        step->Staged = HiddenName(FolderOf(destination), "output");
-    }
-    step->Linked = 1;
-    return Finish(*step, error);
-}
-
-bool Placement::Remove(const std::string& destination, const std::string& keepIn, std::string& error) {
-    Step* step = Begin("", destination, keepIn);
-    if (step == nullptr) return FailWith(ENOSPC, error);
-    if (rename(destination.c_str(), step->Kept.c_str()) != 0) {
-        Fail(error);
-        Undo();
-        return false;
-    }
-    step->KeptAs = 2;
-    step->Placed = 1;
-    return true;
-}
-
-void Placement::Undo() {
-    if (Kept.load()) return;
-    for (size_t n = Taken.exchange(0); n-- > 0;) {
-        Step& step = Steps[n];
-        const char* destination = step.Destination.c_str();
-        const char* kept = step.Kept.c_str();
-        if (step.KeptAs != 0) {
-            // The old file back at its name: renamed over the new one, or, if
-            // it never left, its second name dropped.
-            if (step.KeptAs == 2 || step.Placed) rename(kept, destination);
-            else unlink(kept);
-        } else if (step.Placed) {
-            unlink(destination);  // there was nothing before
-        }
-        if (step.Linked && !step.Placed) unlink(step.Staged.c_str());
-        step.Linked = 0;
-        step.KeptAs = 0;
-        step.Placed = 0;
-    }
-}
-
-void Placement::Keep() {
-    Kept.store(true);
-    for (size_t n = 0; n < Taken.load(); ++n)
-        if (Steps[n].KeptAs != 0) unlink(Steps[n].Kept.c_str());
-}
-
 OutputFile::~OutputFile() {
     if (File != nullptr) fclose(File);
 }
@@ -335,7 +191,13 @@ bool OutputFile::Open(const std::string& path, std::string& error, bool seekable
                 Discard();
                 return FailWith(fault, error);
             }
-            Temporary = name;
+            // A direct destination's copy never needs its name.
+            if (Direct >= 0) {
+                unlink(name.c_str());
+                Nameless = written;
+            } else {
+                Temporary = name;
+            }
         }
         // As the replaced file was, as far as this user may make it so: its
         // owner and group (root may give both; others their own group at
@@ -396,23 +258,15 @@ bool OutputFile::StillWritable(std::string& error) const {
     return MayWrite(Target, error);
 }
 
-bool OutputFile::PutInPlace(Placement& placement, std::string& error) {
-    if (Direct >= 0) return true;  // CopyToDestination's
-    const std::string keepIn = FolderOf(Target);
-    if (Nameless >= 0) return placement.ReplaceWith(Nameless, Target, keepIn, error);
-    if (!Temporary.empty()) return placement.Replace(Temporary, Target, keepIn, error);
-    return true;
-}
-
-bool OutputFile::CopyToDestination(std::string& error) {
-    if (Direct < 0) return true;
-    const int from = Nameless >= 0 ? Nameless : open(Temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    if (from < 0) return Fail(error);
-    bool good = CopyAll(from, Direct, error);
-    if (from != Nameless) close(from);
-    if (close(Direct) != 0 && good) good = Fail(error);
-    Direct = -1;
-    return good;
+void OutputFile::StageInto(Placement& placement) {
+    if (Direct >= 0) {
+        placement.Copy(Nameless, Direct, Destination);
+        Direct = -1;  // the placement's to close
+    } else if (Nameless >= 0) {
+        placement.Put(Nameless, Target, Destination);
+    } else if (!Temporary.empty()) {
+        placement.Put(Temporary, Target, Destination);
+    }
 }
 
 void OutputFile::Discard() {

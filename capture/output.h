@@ -5,10 +5,9 @@
 //   to a file of its own with no name (O_TMPFILE) in the same folder, so
 //   that nothing is left behind even if the process is killed; where the
 //   file system cannot do that, to a hidden temporary file beside it. Once
-//   the whole run has succeeded, a Placement puts every output in place as
-//   one change: each step keeps what it replaces until the whole set is in
-//   place, and a step that fails undoes the steps before it. A symbolic link
-//   is followed: the file it names is replaced, the link stays;
+//   the whole run has succeeded, a Placement (capture/placement.h) puts
+//   every output in place as one change. A symbolic link is followed: the
+//   file it names is replaced, the link stays;
 // - a destination that exists and is not a regular file (a device such as
 //   /dev/null, a FIFO) is written directly and never removed or replaced;
 // - "-", /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name an
@@ -18,15 +17,14 @@
 //   not write it, when it is a folder, and when its name is a loop of
 //   symbolic links.
 #pragma once
-#include <signal.h>
 #include <stdio.h>
 #include <sys/types.h>
 
-#include <atomic>
 #include <string>
-#include <vector>
 
 namespace Tools {
+
+class Placement;
 
 // Which file a destination names, to find one named twice: "x", "./x", a
 // symbolic link to x and a hard link to x are the same file.
@@ -41,6 +39,9 @@ struct FileIdentity {
 };
 // "-" is standard output.
 FileIdentity IdentityOf(const std::string& path);
+
+// The folder path names a file in: "." for a bare name.
+std::string FolderOf(const std::string& path);
 
 // The path a symbolic link chain ends at (path itself when it is no link).
 // A name of an open descriptor (/dev/stdout, /proc/self/fd/1) ends it: the
@@ -63,51 +64,6 @@ void NoteClosedDescriptors();
 // process's own descriptor 1 goes to standard error, so that nothing else (a
 // run-time error line, say) can reach the output. Call once.
 void SetStandardOutputAside();
-
-// Puts finished files in place of their destinations as one change. Each
-// step records what it did as it does it, so that Undo, which may run in a
-// signal handler at any moment, takes back exactly that.
-class Placement {
-public:
-    // Room for this many steps, made now: adding one never allocates the
-    // list anew under a signal handler's feet.
-    explicit Placement(size_t mostSteps);
-    Placement(const Placement&) = delete;
-    Placement& operator=(const Placement&) = delete;
-
-    // The file staged at staged takes destination's place (or is created
-    // there); what was there is kept as a hidden file in keepIn (a folder on
-    // the same file system) until Keep. False, with the reason, when the step
-    // could not be done; it has then undone itself.
-    bool Replace(const std::string& staged, const std::string& destination, const std::string& keepIn,
-                 std::string& error);
-    // The same for a file with no name yet (O_TMPFILE), open as fd.
-    bool ReplaceWith(int fd, const std::string& destination, const std::string& keepIn, std::string& error);
-    // Takes destination away, keeping it in keepIn until Keep.
-    bool Remove(const std::string& destination, const std::string& keepIn, std::string& error);
-
-    // Every step so far taken back, the newest first. Safe in a signal
-    // handler; does nothing after Keep.
-    void Undo();
-    // The whole set is in place: what the steps replaced is removed.
-    void Keep();
-
-private:
-    struct Step {
-        std::string Staged, Destination, Kept;
-        // How far the step got.
-        volatile sig_atomic_t Linked = 0;  // the nameless file got the name Staged
-        volatile sig_atomic_t KeptAs = 0;  // 1: Kept is a second name of the old file; 2: the old file moved there
-        volatile sig_atomic_t Placed = 0;  // Staged renamed onto Destination (or Destination moved away)
-    };
-    Step* Begin(const std::string& staged, const std::string& destination, const std::string& keepIn);
-    bool KeepOld(Step& step, std::string& error);
-    bool Finish(Step& step, std::string& error);
-
-    std::vector<Step> Steps;
-    std::atomic<size_t> Taken = 0;  // steps begun
-    std::atomic<bool> Kept = false;
-};
 
 class OutputFile {
 public:
@@ -137,12 +93,10 @@ public:
     // (the user may have taken the permission away since): the check before
     // anything is put in place.
     bool StillWritable(std::string& error) const;
-    // Adds the step that puts the closed file in place to placement (nothing
-    // for a destination written directly).
-    bool PutInPlace(Placement& placement, std::string& error);
-    // What a seekable file with a direct destination holds, written there.
-    // It cannot be taken back, so it comes after every other step.
-    bool CopyToDestination(std::string& error);
+    // Hands the closed file to placement: the staged file and its
+    // destination, or, for a seekable file with a destination written
+    // directly, what it holds, to be copied there.
+    void StageInto(Placement& placement);
     // Removes the temporary file, if there is one. Safe in a signal handler.
     void Discard();
 

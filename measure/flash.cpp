@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
         return UsageStatus;
     }
     if (Help || Version) {
-        fputs(Help ? Usage : "morventil-flash " MORVENTIL_VERSION "\n", stdout);
+        fputs(Help ? Usage : "morventil-flash " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n", stdout);
         return fflush(stdout) == 0 ? 0 : OutputStatus;
     }
     if (!SourcePath.empty()) {

@@ -10,7 +10,8 @@
 # Each run gets a new Debian. Prints one line a run (wall seconds and the
 # command's exit status) and the median; the command's output goes to
 # fresh-debian-N.log in the current folder. Needs root, debootstrap and a
-# Debian mirror (DEBIAN_MIRROR, default deb.debian.org). Only committed work
+# Debian mirror: DEBIAN_MIRROR, or else the first one the machine's own apt
+# sources name (tools/lib/debian-source.sh). Only committed work
 # is in the clone; FRESH_DEBIAN_FILES names further files to copy into it
 # (a package made here, say).
 set -euo pipefail
@@ -18,7 +19,8 @@ set -euo pipefail
 command=$1
 runs=${2:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
-mirror=${DEBIAN_MIRROR:-http://deb.debian.org/debian}
+source "$root/tools/lib/debian-source.sh"
+mirror=${DEBIAN_MIRROR:-$(debian_mirror)} || exit 2
 [[ $(id -u) == 0 ]] || { echo "fresh-debian.sh: needs root (debootstrap, chroot)" >&2; exit 2; }
 command -v debootstrap >/dev/null || { echo "fresh-debian.sh: needs debootstrap (apt-get install debootstrap)" >&2; exit 2; }
 

@@ -14,7 +14,7 @@ testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          xvfb xauth xdotool x11-utils imagemagick dosbox
          desktop-file-utils appstream groff-base lintian openbox
          xscreensaver procps clang-format-14 ffmpeg
-         emscripten node-acorn chromium python3-websocket
+         emscripten node-acorn chromium firefox-esr python3-websocket
          libgl1-mesa-dri git
          g++-mingw-w64-x86-64 wine64)
 

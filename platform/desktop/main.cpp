@@ -59,7 +59,7 @@ const char Usage[] =
     "\n"
     "Arguments that do not begin with '-' are ignored. See morventil(6).\n";
 
-const char Version[] = "morventil " MORVENTIL_VERSION "\n";
+const char Version[] = "morventil " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n";
 
 // Writes the text to standard output; 0 when it all got there, else a line
 // on standard error and 1.

@@ -176,7 +176,7 @@ extern const Rgb6 (&DefaultColourTable)[256];
 constexpr uint8_t Expand6(uint8_t c) { return static_cast<uint8_t>((c * 255 + 31) / 63); }
 
 // The VGA BIOS's 8x8 glyphs for all 256 codes, top row first, bit 7 the
-// leftmost pixel, as DOSBox's BIOS hands them out (bios-font-8x8.bin).
+// leftmost pixel, as the BIOS hands them out (bios-font-8x8.bin).
 extern const uint8_t Font8x8[256][8];
 
 }  // namespace Emulated

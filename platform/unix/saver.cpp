@@ -41,7 +41,7 @@ namespace {
 constexpr int UsageStatus = 2;
 const char Usage[] =
     "usage: morventil-saver [-root | -window | -window-id ID] [-display DISPLAY] [-gentle | -no-gentle]";
-const char Version[] = "morventil-saver " MORVENTIL_VERSION;
+const char Version[] = "morventil-saver " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE;
 
 // An X window's id as xscreensaver writes it: hex with 0x, or decimal. An
 // id is 32 bits on the wire: a larger number would be cut to another

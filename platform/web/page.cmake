@@ -1,17 +1,28 @@
-# Puts the program's script (the WebAssembly embedded in it) into the page:
-# one self-contained index.html that works from any web server and from the
-# disk. The page's @FLASH_FIGURE@ becomes the measured figure of the flashing,
-# @GENTLE_FLASH_FIGURE@ the gentle view's, and @ICON@ the icon as a data URI.
+# Puts the program into the page: the program's script (emscripten's) and its
+# WebAssembly, in base64, go into one self-contained index.html that works
+# from any web server and from the disk. The page's @FLASH_FIGURE@ becomes the
+# measured figure of the flashing, @GENTLE_FLASH_FIGURE@ the gentle view's,
+# @LICENCE_NOTE@ the licence line, @ICON@ the icon as a data URI, and @POLICY@ its content security policy,
+# which allows the page's own scripts and style by their hashes and nothing
+# else. The offline worker gets @VERSION@, a hash of the page, so that a new
+# page replaces what it keeps.
 #
-#   cmake -DPAGE=index.html -DPROGRAM=morventil.js -DFLASH_FIGURE=... -DGENTLE_FLASH_FIGURE=...
-#         -DICON=favicon.png -DOUT=build-web/index.html -P page.cmake
+#   cmake -DPAGE=index.html -DPROGRAM=morventil.js -DCODE=morventil.wasm -DFLASH_FIGURE=...
+#         -DGENTLE_FLASH_FIGURE=... -DLICENCE_NOTE=... -DICON=favicon.png -DOUT=build-web/index.html
+#         -DWORKER=service-worker.js -DWORKER_OUT=build-web/service-worker.js -P page.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
 # base64(<file> <variable>): the file's bytes in base64 (RFC 4648), padded.
 function(base64 file variable)
-  set(digits "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
   file(READ "${file}" hex HEX)
+  hex_to_base64("${hex}" out)
+  set(${variable} "${out}" PARENT_SCOPE)
+endfunction()
+
+# hex_to_base64(<hex> <variable>): bytes given as hexadecimal digits, in base64.
+function(hex_to_base64 hex variable)
+  set(digits "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/")
   string(LENGTH "${hex}" length)
   set(out "")
   set(i 0)
@@ -50,17 +61,61 @@ string(REPLACE "@GENTLE_FLASH_FIGURE@" "${figure}" page "${page}")
 string(REPLACE "&" "&amp;" figure "${FLASH_FIGURE}")
 string(REPLACE "<" "&lt;" figure "${figure}")
 string(REPLACE "@FLASH_FIGURE@" "${figure}" page "${page}")
+string(REPLACE "&" "&amp;" note "${LICENCE_NOTE}")
+string(REPLACE "<" "&lt;" note "${note}")
+string(REPLACE "@LICENCE_NOTE@" "${note}" page "${page}")
 file(READ "${PROGRAM}" program)
 string(FIND "${program}" "</script" closing)
 if(NOT closing EQUAL -1)
   message(FATAL_ERROR "${PROGRAM} holds </script and cannot stand inside the page")
 endif()
-string(FIND "${page}" "@PROGRAM@" slot)
-if(slot EQUAL -1)
-  message(FATAL_ERROR "${PAGE} has no @PROGRAM@ for the program's script")
-endif()
-string(SUBSTRING "${page}" 0 ${slot} before)
-math(EXPR after_start "${slot} + 9")
-string(SUBSTRING "${page}" ${after_start} -1 after)
-file(WRITE "${OUT}.tmp" "${before}${program}${after}")
+base64("${CODE}" code)
+
+# put(<slot> <text>): the page with its one slot replaced by text.
+function(put slot text)
+  string(FIND "${page}" "${slot}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${PAGE} has no ${slot}")
+  endif()
+  string(SUBSTRING "${page}" 0 ${at} before)
+  string(LENGTH "${slot}" slot_length)
+  math(EXPR after_start "${at} + ${slot_length}")
+  string(SUBSTRING "${page}" ${after_start} -1 after)
+  set(page "${before}${text}${after}" PARENT_SCOPE)
+endfunction()
+put("@PROGRAM@" "${program}")
+put("@PROGRAM_CODE@" "${code}")
+
+# hashes(<open> <close> <variable>): the CSP sources ('sha256-...') of the
+# text between every <open> and the next <close> in the page.
+function(hashes open close variable)
+  set(rest "${page}")
+  set(sources "")
+  string(LENGTH "${open}" open_length)
+  while(TRUE)
+    string(FIND "${rest}" "${open}" at)
+    if(at EQUAL -1)
+      break()
+    endif()
+    math(EXPR at "${at} + ${open_length}")
+    string(SUBSTRING "${rest}" ${at} -1 rest)
+    string(FIND "${rest}" "${close}" end)
+    string(SUBSTRING "${rest}" 0 ${end} body)
+    string(SHA256 digest "${body}")
+    hex_to_base64("${digest}" digest)
+    string(APPEND sources " 'sha256-${digest}'")
+    string(SUBSTRING "${rest}" ${end} -1 rest)
+  endwhile()
+  set(${variable} "${sources}" PARENT_SCOPE)
+endfunction()
+hashes("<script>" "</script>" scripts)
+hashes("<style>" "</style>" styles)
+put("@POLICY@" "default-src 'none'; script-src${scripts} 'wasm-unsafe-eval'; style-src${styles}; img-src 'self' data: blob:; manifest-src 'self'; worker-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'")
+
+file(WRITE "${OUT}.tmp" "${page}")
 file(RENAME "${OUT}.tmp" "${OUT}")
+string(SHA256 version "${page}")
+string(SUBSTRING "${version}" 0 16 version)
+file(READ "${WORKER}" worker)
+string(REPLACE "@VERSION@" "${version}" worker "${worker}")
+file(WRITE "${WORKER_OUT}" "${worker}")

@@ -104,7 +104,10 @@ protected:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         Dir = pattern;
     }
-    void TearDown() override { fs::remove_all(Dir); }
+    void TearDown() override {
+        fs::remove_all(Dir);
+        fs::remove_all(Dir.string() + ".state");
+    }
 
     std::string In(const std::string& name) const { return (Dir / name).string(); }
     // The text with "{dir}" standing for the test's own directory.
@@ -136,6 +139,8 @@ protected:
         for (std::string& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
         std::vector<std::string> variables(launch.Environment);
+        // The records of the tool's placements, kept apart from the user's.
+        variables.push_back("XDG_STATE_HOME=" + Dir.string() + ".state");
         for (char** variable = environ; *variable != nullptr; ++variable) variables.push_back(*variable);
         std::vector<char*> environment;
         for (std::string& variable : variables) environment.push_back(variable.data());
@@ -449,6 +454,10 @@ TEST_F(CaptureTool, AFailedRunLeavesEveryDestinationAsItFoundIt) {
         // wait for a reader for ever.
         {time + "--frames {dir}/frames --seconds 0.2 --log {dir}/old.log", "{dir}/frames/frame-00003.png",
          [&] { mkfifo(In("frames/frame-00003.png").c_str(), 0600); }},
+        // The animation into a device that takes nothing: it is copied
+        // there before anything is replaced, so the others stay as they were.
+        {time + "--frames {dir}/frames --seconds 0.2 --log {dir}/old.log --png {dir}/old.png",
+         "{dir}/frames/morventil.webp", [&] { fs::create_symlink("/dev/full", In("frames/morventil.webp")); }},
         // A loop of links names no file.
         {time + "--log {dir}/loop --png {dir}/old.png", "{dir}/loop",
          [&] {
@@ -506,7 +515,7 @@ TEST_F(CaptureTool, AnOutputThatCannotBePutInPlaceTakesTheOthersBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE("the rename onto " + c.Onto + " fails");
         Launch how;
-        how.Environment = {"LD_PRELOAD=" FAILING_RENAME, "FAIL_RENAME_ONTO=" + c.Onto,
+        how.Environment = {"LD_PRELOAD=" PLANTED_FAULTS, "FAIL_RENAME_ONTO=" + c.Onto,
                            "FAIL_RENAME_AFTER=" + std::to_string(c.After), "ASAN_OPTIONS=verify_asan_link_order=0"};
         const Outcome outcome = Wait(Start(Words(args), how), 60);
         EXPECT_EQ(outcome.Status, 3);
@@ -595,6 +604,200 @@ std::vector<std::string> Names(const fs::path& folder) {
 }
 
 int FramesIn(const fs::path& folder);
+
+// The outputs' placement under a signal at each of its steps. A run with the
+// planted faults notes every call that changes a name or flushes one (each
+// link, rename, unlink, rmdir and fsync); then runs of the same command are
+// sent a signal right after one of them. The fixture: MakeDestinations's (an
+// old log, and a frames folder with an old frame the run replaces and two
+// beyond its last, which it removes), and an old picture in a folder of its
+// own, on another file system where there is one ({elsewhere}).
+class CapturePlacement : public CaptureTool {
+protected:
+    using State = std::map<std::string, std::string>;
+
+    void SetUp() override {
+        CaptureTool::SetUp();
+        struct stat here, shared;
+        std::string pattern = "/dev/shm/capture-XXXXXX";
+        if (stat(Dir.c_str(), &here) == 0 && stat("/dev/shm", &shared) == 0 && here.st_dev != shared.st_dev &&
+            access("/dev/shm", W_OK) == 0 && mkdtemp(pattern.data()) != nullptr)
+            Elsewhere = pattern;
+        else Elsewhere = Dir.string() + ".elsewhere";
+    }
+    // The command's outputs before and after a run, and the run's calls.
+    void Prepare(std::string command) {
+        for (size_t at; (at = command.find("{elsewhere}")) != std::string::npos;)
+            command.replace(at, 11, Elsewhere.string());
+        Args = Words("--time 13:45:30.25 " + command);
+        Plant();
+        Before = Now();
+        const std::string log = Dir.string() + ".calls";
+        fs::remove(log);
+        ASSERT_EQ(Wait(Start(Args, Planted({"CALLS_LOG=" + log}))).Status, 0);
+        After = Now();
+        std::istringstream calls(Contents(log));
+        Calls.clear();
+        for (std::string line; std::getline(calls, line);) Calls.push_back(line);
+        fs::remove(log);
+        ASSERT_FALSE(Calls.empty());
+        ASSERT_NE(Before, After);
+    }
+    void TearDown() override {
+        fs::remove_all(Elsewhere);
+        fs::remove(Dir.string() + ".calls");
+        CaptureTool::TearDown();
+    }
+
+    void Plant() {
+        fs::remove_all(Dir);
+        fs::create_directory(Dir);
+        MakeDestinations(Dir);
+        fs::remove_all(Elsewhere);
+        fs::create_directory(Elsewhere);
+        std::ofstream(Elsewhere / "old.png") << "old picture";
+    }
+    State Now() const {
+        State state = Snapshot(Dir);
+        for (const auto& [name, what] : Snapshot(Elsewhere)) state["elsewhere/" + name] = what;
+        return state;
+    }
+    Launch Planted(std::vector<std::string> environment) const {
+        Launch launch;
+        launch.Environment = {"LD_PRELOAD=" PLANTED_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0"};
+        launch.Environment.insert(launch.Environment.end(), environment.begin(), environment.end());
+        return launch;
+    }
+    static std::vector<std::string> SignalAfter(size_t call, int signal) {
+        return {"SIGNAL_AFTER_CALL=" + std::to_string(call), "SIGNAL=" + std::to_string(signal)};
+    }
+    // The command's run, sent the signal right after the call.
+    Outcome RunCutShort(size_t call, int signal) { return Wait(Start(Args, Planted(SignalAfter(call, signal))), 60); }
+    // The start that makes good what a run killed outright left: any run of
+    // the tool, here one with no outputs.
+    Outcome NextStart(std::vector<std::string> environment = {}) {
+        return Wait(Start(Words("--time 13:45:30.25"), Planted(std::move(environment))), 60);
+    }
+
+    // Every destination as it was or every one new, nothing else there
+    // (no hidden name beside any of them), and no record of a placement left.
+    void ExpectOldSetOrNew() const {
+        const State now = Now();
+        std::string unlike;
+        for (const auto& [name, what] : now)
+            if (!(Before.contains(name) && Before.at(name) == what) &&
+                !(After.contains(name) && After.at(name) == what))
+                unlike += " " + name;
+        EXPECT_TRUE(now == Before || now == After) << "neither the old set nor the new:" << unlike;
+        std::vector<std::string> records;
+        const fs::path folder = Dir.string() + ".state/morventil-capture";
+        if (fs::is_directory(folder))
+            for (const std::string& name : Names(folder))
+                if (name != "lock") records.push_back(name);
+        EXPECT_EQ(records, std::vector<std::string>{});
+    }
+
+    void SignalAtEachCall();
+
+    fs::path Elsewhere;
+    std::vector<std::string> Args;
+    State Before, After;
+    std::vector<std::string> Calls;  // "call path", in order
+};
+
+constexpr const char* EveryKindOfStep =
+    "--frames {dir}/frames --seconds 0.05 --log {dir}/old.log --png {elsewhere}/old.png";
+
+TEST_F(CapturePlacement, ASignalAtAnyStepLeavesTheOldSetOrTheNew) {
+    const std::string commands[] = {
+        EveryKindOfStep,
+        // A frames folder the run makes, and a log new there too.
+        "--frames {dir}/new-frames --seconds 0.05 --log {dir}/new.log",
+    };
+    for (const std::string& command : commands) {
+        SCOPED_TRACE("arguments: " + command);
+        ASSERT_NO_FATAL_FAILURE(Prepare(command));
+        SignalAtEachCall();
+    }
+}
+
+void CapturePlacement::SignalAtEachCall() {
+    // A signal the run handles that comes before its last file is in place
+    // (by the last link or rename) takes the whole set back.
+    size_t lastPlaced = 0;
+    for (size_t call = 1; call <= Calls.size(); ++call)
+        if (Calls[call - 1].starts_with("rename ") || Calls[call - 1].starts_with("linkat ")) lastPlaced = call;
+    for (size_t call = 1; call <= Calls.size(); ++call) {
+        // One the run handles (it ends with 255), and SIGKILL, after which
+        // the next start of the tool makes good what the run left.
+        for (const int signal : {SIGTERM, SIGKILL}) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + " right after call " + std::to_string(call) + ", " +
+                         Calls[call - 1]);
+            Plant();
+            const Outcome outcome = RunCutShort(call, signal);
+            if (signal == SIGKILL) {
+                EXPECT_EQ(outcome.Signal, SIGKILL);
+                const Outcome next = NextStart();
+                EXPECT_EQ(next.Status, 0);
+                EXPECT_LE(std::count(next.Errors.begin(), next.Errors.end(), '\n'), 1) << next.Errors;
+            } else {
+                EXPECT_EQ(outcome.Status, 255) << outcome.Errors;
+                if (call <= lastPlaced) {
+                    EXPECT_TRUE(Now() == Before) << "the new set, or some of it";
+                }
+            }
+            ExpectOldSetOrNew();
+        }
+    }
+}
+
+// The start that makes good a placement killed on the way may be killed too,
+// at any of its own calls: the start after it finishes the work.
+TEST_F(CapturePlacement, AStartKilledWhileItMakesGoodAKilledRunLeavesItToTheNext) {
+    ASSERT_NO_FATAL_FAILURE(Prepare(EveryKindOfStep));
+    // Killed halfway through the replacing, and once the set is in place.
+    for (const size_t killedAt : {Calls.size() / 2, Calls.size() - 2}) {
+        SCOPED_TRACE("the run killed right after call " + std::to_string(killedAt) + ", " + Calls[killedAt - 1]);
+        Plant();
+        RunCutShort(killedAt, SIGKILL);
+        const std::string log = Dir.string() + ".calls";
+        fs::remove(log);
+        ASSERT_EQ(NextStart({"CALLS_LOG=" + log}).Status, 0);
+        ExpectOldSetOrNew();
+        std::vector<std::string> calls;
+        std::istringstream in(Contents(log));
+        for (std::string line; std::getline(in, line);) calls.push_back(line);
+        fs::remove(log);
+        for (size_t call = 1; call <= calls.size(); ++call) {
+            SCOPED_TRACE("the next start killed right after call " + std::to_string(call) + ", " + calls[call - 1]);
+            Plant();
+            RunCutShort(killedAt, SIGKILL);
+            EXPECT_EQ(NextStart(SignalAfter(call, SIGKILL)).Signal, SIGKILL);
+            EXPECT_EQ(NextStart().Status, 0);
+            ExpectOldSetOrNew();
+        }
+    }
+}
+
+// A destination written again between the run killed on the way and the next
+// start is not taken back over what was written: it stays, and what it held
+// before the run is kept under the hidden name the line names.
+TEST_F(CapturePlacement, AFileChangedSinceTheRunWasKilledIsLeftAsItIs) {
+    ASSERT_NO_FATAL_FAILURE(Prepare(EveryKindOfStep));
+    const auto logPlaced = std::find(Calls.begin(), Calls.end(), "rename " + In("old.log"));
+    ASSERT_NE(logPlaced, Calls.end());
+    Plant();
+    RunCutShort(static_cast<size_t>(logPlaced - Calls.begin()) + 1, SIGKILL);
+    std::ofstream(In("old.log")) << "written since";
+    const Outcome next = NextStart();
+    EXPECT_EQ(next.Status, 0);
+    EXPECT_EQ(Contents(In("old.log")), "written since");
+    const size_t kept = next.Errors.find("what it held before is kept as " + In(".morventil-replaced-"));
+    ASSERT_NE(kept, std::string::npos) << next.Errors;
+    const size_t from = next.Errors.find(In(""), kept);
+    EXPECT_EQ(Contents(next.Errors.substr(from, next.Errors.find('\n', from) - from)), "old log");
+    EXPECT_EQ(Contents(In("frames/frame-00099.png")), "old frame of a longer run");
+}
 
 // After a run, the frames folder holds the run's frames, the animation and
 // what the user put there: not the frames of an earlier run, whether that
@@ -804,8 +1007,8 @@ TEST_F(CaptureTool, HelpAndVersionGoToStandardOutput) {
     const Case cases[] = {
         {"--help", "Usage: morventil-capture --time HH:MM:SS.hh"},
         {"--time 13:45:30.25 --png {dir}/screen.png --help", "Usage: morventil-capture"},
-        {"--version", "morventil-capture " MORVENTIL_VERSION "\n"},
-        {"--vers", "morventil-capture " MORVENTIL_VERSION "\n"},
+        {"--version", "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n"},
+        {"--vers", "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("arguments: " + c.Args);
@@ -815,7 +1018,7 @@ TEST_F(CaptureTool, HelpAndVersionGoToStandardOutput) {
         EXPECT_TRUE(outcome.Output.starts_with(c.Begins)) << outcome.Output;
         EXPECT_TRUE(fs::is_empty(Dir));
     }
-    EXPECT_EQ(Run({"--version"}).Output, "morventil-capture " MORVENTIL_VERSION "\n");
+    EXPECT_EQ(Run({"--version"}).Output, "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n");
 }
 
 // The options --help lists: "  --name ..." at the start of a line.
@@ -864,7 +1067,7 @@ TEST_F(CaptureTool, FlashToolPrintsTheFiguresOfARun) {
                                  "flashing area: ",     "three flashes or below threshold: fails\n"};
     for (const std::string& line : lines) EXPECT_NE(run.Output.find(line), std::string::npos) << run.Output;
 
-    EXPECT_EQ(flash("--version").Output, "morventil-flash " MORVENTIL_VERSION "\n");
+    EXPECT_EQ(flash("--version").Output, "morventil-flash " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n");
     EXPECT_TRUE(flash("--help").Output.starts_with("Usage: morventil-flash --time HH:MM:SS.hh"));
     for (const std::string args : {"", "--seconds 3", "--time 13:45:30.25 --seconds 0", "--time 13:45:30.25 x"}) {
         SCOPED_TRACE("arguments: " + args);

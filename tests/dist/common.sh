@@ -121,7 +121,7 @@ check_tree() {
 
     # The installed program runs, tells its version and warns.
     out=$(env -u DISPLAY "$p/$bindir/morventil" --version) || fail "the installed program's --version failed"
-    [[ $out == "morventil $version" ]] || fail "the installed program says '$out'"
+    [[ $out == "morventil $version"$'\n'"Licence: MIT."* ]] || fail "the installed program says '$out'"
     "$p/$bindir/morventil" --help | tr -s ' \n' ' ' | grep -qF "WARNING: the picture flashes $figure" ||
         fail "the installed program's --help lacks the warning"
 }

@@ -3,7 +3,8 @@
 # named for its version, its fields right (section games, dependencies found
 # by dpkg-shlibdeps, a description that warns), its files exactly those
 # expected under /usr with root as owner, the validators clean on them, and
-# no error from lintian (its warnings are printed).
+# the copyright file giving the glyph tables as public domain, and no error
+# from lintian (its warnings are printed).
 #   package.sh VERSION APPSTREAM_ID SAVER(0|1) FLASH_FIGURE
 SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/common.sh"
@@ -35,6 +36,13 @@ awk '$2 != "root/root"' "$WORK/contents" | grep . && fail "files not owned by ro
 
 dpkg-deb -x "$deb" "$WORK/root"
 check_tree "$WORK/root" usr games "$version" "$id" "$saver" "$figure"
+
+# The copyright file: the glyph tables' stanza gives them as public domain,
+# under no other licence.
+copyright=$WORK/root/usr/share/doc/morventil/copyright
+tables=$(awk -v RS= '/^Files: [^\n]*bios-font-8x8\.bin/' "$copyright")
+grep -qx 'License: public-domain' <<<"$tables" && ! grep -q GPL <<<"$tables" ||
+    fail "the copyright file does not give the glyph tables as public domain: $tables"
 
 # lintian: errors fail, warnings are shown.
 lintian --fail-on error "$deb" >"$WORK/lintian" 2>&1 || fail "lintian: $(cat "$WORK/lintian")"

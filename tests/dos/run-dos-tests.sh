@@ -82,7 +82,7 @@ machine_batch() {
                 'SETMODE 13' 'STUFFKEY 256B' 'MORVENTL' 'CALL SAVERC RCGFX.TXT'
                 'TEXTDUMP GFX.BIN' 'CALL SAVERC MODEGFX.TXT' 'READKEY KEYGFX.TXT'
                 'DUMPSCEN' 'CALL SAVERC RCDUMP.TXT'
-                'FONTDUMP FONT.BIN'
+                'FONTDUMP FONT.BIN' 'TEXTFONT TEXT16.BIN'
                 'REINIT' 'CALL SAVERC RCREIN.TXT' 'TEXTDUMP REINIT.BIN' 'CALL SAVERC MODEREIN.TXT'
                 'VECTORS VEC3.TXT' 'RECURSE > STACK.TXT' 'CALL SAVERC RCSTACK.TXT' 'VECTORS VEC4.TXT'
                 'RECURSE R DEPTH.BIN'
@@ -387,6 +387,8 @@ case_add glyphs.bios vgaonly "text glyphs: all 256 codes as the BIOS keeps them"
     '[[ -f $d/FONT.BIN ]] && cmp -s -n 2048 "$d/FONT.BIN" <(tail -c +2049 "$d/FONT.BIN")'
 case_add glyphs.dump vgaonly "text glyphs: the font dump the desktop build compiles in is the BIOS's, all 256 codes" \
     '[[ -f $d/FONT.BIN ]] && cmp -s -n 2048 "$d/FONT.BIN" "$root/platform/emulated/bios-font-8x8.bin"'
+case_add glyphs.text-dump vgaonly "text mode glyphs: the 8x16 table the desktop and the page draw text in is the BIOS's" \
+    'cmp -s "$d/TEXT16.BIN" "$root/platform/emulated/bios-font-8x16.bin"'
 case_add glyphs.desktop vgaonly "text glyphs: the desktop build's table is the BIOS's, all 256 codes" host_glyphs_right
 
 for n in "${loadfix_sizes[@]}"; do

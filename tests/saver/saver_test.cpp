@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -324,7 +325,9 @@ TEST_F(Saver, ABadCommandLineOrAMissingWindowGetsOneLine) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        const char* line;  // the start of what goes to standard error, or of standard output's line
+        // The start of what goes to standard error, or of standard output's
+        // line; the whole of what is written when it ends with a newline.
+        const char* line;
     };
     const Case cases[] = {
         {{"-window-id"}, 2, "morventil-saver: -window-id needs a value"},
@@ -337,7 +340,7 @@ TEST_F(Saver, ABadCommandLineOrAMissingWindowGetsOneLine) {
         {{"-fast"}, 2, "morventil-saver: unknown option '-fast'"},
         {{"-window-id", "0x7777777"}, 1, "morventil-saver: no window 0x7777777\n"},
         {{"-window-id", "4294967295"}, 1, "morventil-saver: no window 0xffffffff\n"},
-        {{"--version"}, 0, "morventil-saver " MORVENTIL_VERSION "\n"},
+        {{"--version"}, 0, "morventil-saver " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.back());
@@ -348,8 +351,12 @@ TEST_F(Saver, ABadCommandLineOrAMissingWindowGetsOneLine) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << "status " << status;
         const std::string out = Written(), errors = Written(true);
         const std::string& said = c.status == 0 ? out : errors;
-        EXPECT_EQ(said.rfind(c.line, 0), 0u) << said;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        if (std::string_view(c.line).ends_with('\n')) {
+            EXPECT_EQ(said, c.line);
+        } else {
+            EXPECT_EQ(said.rfind(c.line, 0), 0u) << said;
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        }
         EXPECT_EQ(c.status == 0 ? errors : out, "");
     }
 }

@@ -42,7 +42,7 @@ uint8_t BiosGlyphRow(uint8_t code, int row) {
     if (!read) {
         FILE* file = fopen(MORVENTIL_BIOS_FONT, "rb");
         if (file == nullptr || fread(font, 1, sizeof font, file) != sizeof font) {
-            fprintf(stderr, "cannot read the BIOS font dump %s\n", MORVENTIL_BIOS_FONT);
+            fprintf(stderr, "cannot read the BIOS font %s\n", MORVENTIL_BIOS_FONT);
             abort();
         }
         fclose(file);

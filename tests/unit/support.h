@@ -43,7 +43,7 @@ private:
 };
 
 // Row row (0 top) of the VGA BIOS's 8x8 glyph for code, bit 7 the leftmost
-// pixel, read from the dump taken from DOSBox's BIOS
+// pixel, read from the BIOS's table as the repository keeps it
 // (platform/emulated/bios-font-8x8.bin), not from the table the adapter
 // draws with.
 uint8_t BiosGlyphRow(uint8_t code, int row);

@@ -3,7 +3,8 @@
 Browser() starts a chromium of its own (a fresh profile in a temporary folder,
 a debugging port the browser picks) and talks to its one page over a
 websocket (python3-websocket). It keeps what the page's console reports as
-an error and every exception the page does not catch, in `errors`.
+an error or a warning and every exception the page does not catch, in
+`errors`.
 """
 import base64
 import ctypes
@@ -29,7 +30,49 @@ def _end_with_parent():
     ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, 9)
 
 
-class Browser:
+class DrivenBrowser:
+    """What a browser of the tests' own has: a process in a group of its own
+    (self.process), its log and profile folder, a websocket (self.socket);
+    closing ends all of it and removes the folder."""
+    socket = None
+    next_id = 0
+
+    def reply(self, method, params):
+        """Sends one command and returns the reply to it, handing every event
+        that comes first to self._event."""
+        self.next_id += 1
+        wanted = self.next_id
+        self.socket.send(json.dumps({'id': wanted, 'method': method, 'params': params}))
+        while True:
+            message = json.loads(self.socket.recv())
+            if message.get('id') == wanted:
+                return message
+            self._event(message)
+
+    def close(self):
+        if self.socket is not None:
+            try:
+                self.socket.close()
+            except Exception:
+                pass
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, 15)
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.process.pid, 9)
+                self.process.wait()
+        self.log.close()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Browser(DrivenBrowser):
     def __init__(self, width=1280, height=1024, touch=False):
         self.profile = tempfile.mkdtemp(prefix='morventil-chromium-')
         args = [CHROMIUM, '--headless=new', '--disable-gpu', '--disable-background-networking',
@@ -47,8 +90,6 @@ class Browser:
                                         stderr=self.log, start_new_session=True,
                                         preexec_fn=_end_with_parent)
         self.errors = []
-        self.next_id = 0
-        self.socket = None
         try:
             self.socket = websocket.create_connection(self._page_socket(), timeout=30,
                                                       suppress_origin=True)
@@ -79,51 +120,23 @@ class Browser:
             time.sleep(0.05)
         raise BrowserError('chromium opened no debugging port')
 
-    def close(self):
-        if self.socket is not None:
-            try:
-                self.socket.close()
-            except Exception:
-                pass
-        if self.process.poll() is None:
-            os.killpg(self.process.pid, 15)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.process.pid, 9)
-                self.process.wait()
-        self.log.close()
-        shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-
     # --- the protocol ----------------------------------------------------
     def _event(self, message):
         method, params = message.get('method'), message.get('params', {})
         if method == 'Runtime.exceptionThrown':
             d = params['exceptionDetails']
             self.errors.append('exception: ' + d.get('exception', {}).get('description', d.get('text', '')))
-        elif method == 'Runtime.consoleAPICalled' and params['type'] in ('error', 'assert'):
+        elif method == 'Runtime.consoleAPICalled' and params['type'] in ('error', 'assert', 'warning'):
             self.errors.append('console.%s: %s' % (params['type'], ' '.join(
                 str(a.get('value', a.get('description', ''))) for a in params['args'])))
-        elif method == 'Log.entryAdded' and params['entry']['level'] == 'error':
-            self.errors.append('log: ' + params['entry']['text'])
+        elif method == 'Log.entryAdded' and params['entry']['level'] in ('error', 'warning'):
+            self.errors.append('log %s: %s' % (params['entry']['level'], params['entry']['text']))
 
     def send(self, method, **params):
-        self.next_id += 1
-        wanted = self.next_id
-        self.socket.send(json.dumps({'id': wanted, 'method': method, 'params': params}))
-        while True:
-            message = json.loads(self.socket.recv())
-            if message.get('id') == wanted:
-                if 'error' in message:
-                    raise BrowserError('%s: %s' % (method, message['error'].get('message')))
-                return message.get('result', {})
-            self._event(message)
+        reply = self.reply(method, params)
+        if 'error' in reply:
+            raise BrowserError('%s: %s' % (method, reply['error'].get('message')))
+        return reply.get('result', {})
 
     def pump(self, seconds):
         """Takes the page's events for a while."""

@@ -9,19 +9,26 @@ CASE is one of the names in CASES below. The page is build-web/index.html
 desktop's morventil-dump (MORVENTIL_HOST_DUMP, default build/morventil-dump);
 the start screen must warn with the build's MORVENTIL_FLASH_FIGURE, and
 offers the gentle view with its MORVENTIL_GENTLE_FLASH_FIGURE when the build
-has one.
+has one; its footer gives the licence line, MORVENTIL_LICENCE.
 Every case also fails on any error in the browser's console. Exit status 0
 when the case passes, 1 when it fails, 77 (skipped) without chromium or
 python3-websocket.
 """
 import base64
+import fcntl
+import contextlib
+import functools
+import http.server
+import json
 import os
 import re
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.request
 
 here = os.path.dirname(os.path.abspath(__file__))
 root = os.path.dirname(os.path.dirname(here))
@@ -35,8 +42,11 @@ if gentle_figure is None:
     found = re.search(r'set\(MORVENTIL_GENTLE_FLASH_FIGURE "([^"]*)"\)',
                       open(os.path.join(root, 'CMakeLists.txt')).read())
     gentle_figure = found.group(1) if found else ''
+licence_note = os.environ.get('MORVENTIL_LICENCE') or re.search(
+    r'set\(MORVENTIL_LICENCE_NOTE "([^"]*)"\)', open(os.path.join(root, 'CMakeLists.txt')).read()).group(1)
 icon = open(os.path.join(root, 'platform', 'web', 'favicon.png'), 'rb').read()
 no_webassembly = 'This browser cannot run WebAssembly, which the emulated PC needs.'
+policy_forbids = 'This site\'s security policy forbids WebAssembly, which the emulated PC needs.'
 
 try:
     from browser import Browser, BrowserError
@@ -71,13 +81,17 @@ def text_screen(b):
 
 
 def start_screen_is_up(b, reduced_motion=False):
-    """The start screen alone, warning with the figures, its buttons in order
-    and the first of them focused, and the program's icon."""
+    """The start screen alone, warning with the figures, its buttons in order,
+    the focus on the gentle view's or on none (never on the full effect's),
+    the licence in its footer, and the program's icon."""
     gentle = gentle_figure
     expect(shown(b, 'start') and not shown(b, 'picture') and not shown(b, 'ended'),
            'the start screen is not the only thing shown')
     words = ' '.join(b.evaluate("document.getElementById('start').innerText").split())
-    wanted = ['MORVENTIL', 'Photosensitivity warning', 'The picture flashes ' + flash_figure, 'Full screen']
+    wanted = ['MORVENTIL', 'Photosensitivity warning', 'The picture flashes ' + flash_figure, 'Full screen',
+              'Morventil. %s See LICENSE.' % licence_note,
+              'The glyph tables of its text screen are the fntcol16 collection\'s, by way of SeaBIOS\'s'
+              ' vgasrc/vgafonts.c.']
     if gentle:
         wanted.append('The gentle view shows the same animation so that it flashes ' + gentle_figure)
     for w in wanted:
@@ -87,7 +101,8 @@ def start_screen_is_up(b, reduced_motion=False):
     gentle_first = reduced_motion and gentle
     order = ['Start gentle', 'Start'] if gentle_first else ['Start', 'Start gentle'] if gentle else ['Start']
     expect(buttons == order, 'the start screen\'s buttons are %r, not %r' % (buttons, order))
-    expect(b.evaluate("document.activeElement.textContent") == order[0], 'the focus is not on ' + order[0])
+    focus = b.evaluate("document.activeElement === document.body ? '' : document.activeElement.textContent")
+    expect(focus == ('Start gentle' if gentle_first else ''), 'the focus is on %r at the start' % focus)
     why = 'Your device asks for reduced motion, so the gentle view comes first.'
     expect((why in words) == bool(gentle_first), 'the start screen %s %r' % (
         'lacks' if gentle_first else 'says', why))
@@ -100,13 +115,42 @@ def open_page(b, before_load=None, url=None):
     b.open(url or page_url, before_load)
 
 
+class _Quiet(http.server.SimpleHTTPRequestHandler):
+    headers_to_add = {}
+
+    def end_headers(self):
+        for name, value in self.headers_to_add.items():
+            self.send_header(name, value)
+        super().end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+@contextlib.contextmanager
+def serving(folder, headers=None):
+    """A web server of the test's own for folder, on a free port, with the
+    extra response headers given: yields its address, ending in /."""
+    handler = type('Handler', (_Quiet,), {'headers_to_add': headers or {}})
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0),
+                                             functools.partial(handler, directory=folder))
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        yield 'http://127.0.0.1:%d/' % server.server_address[1]
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
 def centre(b, selector):
     return b.evaluate("(() => { const r = document.querySelector('%s').getBoundingClientRect();"
                       " return [r.left + r.width / 2, r.top + r.height / 2]; })()" % selector)
 
 
-def start_run(b):
-    """Enter on the focused button."""
+def start_run(b, button='start-full'):
+    """Enter on a button, focused for it."""
+    b.evaluate("document.getElementById('%s').focus()" % button)
     b.press('Enter', 'Enter', 13, text='\r')
 
 
@@ -127,8 +171,10 @@ def page_key(b, key, ctrl=False):
                       % (key, key if len(key) > 1 else 'Key' + key.upper(), 'true' if ctrl else 'false'))
 
 
-def again_line(b):
-    return b.evaluate("document.getElementById('again').textContent")
+def end_buttons(b):
+    """The end screen's buttons shown, and the one that has the focus."""
+    return (b.evaluate("[...document.querySelectorAll('#after button')].filter((e) => !e.hidden)"
+                       ".map((e) => e.textContent)"), focused(b))
 
 
 def wait_for_picture(b):
@@ -217,6 +263,7 @@ def case_picture(b, url=None):
     open_page(b, url=url)
     start_screen_is_up(b)
     # The start key, held down long enough to repeat, is not the program's.
+    b.evaluate("document.getElementById('start-full').focus()")
     b.key_event('keyDown', 'Enter', 'Enter', 13, text='\r')
     b.wait_for("!document.getElementById('picture').hidden", 10)
     b.send('Input.dispatchKeyEvent', type='keyDown', key='Enter', code='Enter',
@@ -260,7 +307,6 @@ def case_keys(b):
     b.press_letter('k')
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'no exit code 0')
     expect(text_screen(b) == [''], 'the text screen is not blank: %r' % text_screen(b))
-    expect(again_line(b) == 'Press any key to run again', 'the text screen says %r' % again_line(b))
 
 
 def case_break(b):
@@ -280,29 +326,56 @@ def case_break(b):
     expect(wrong <= 2, '%d dots of ^C not as the VGA font has them (kept as %s)' % (wrong, keep(shot, 'break')))
 
 
+def small_targets(b):
+    """The buttons and boxes shown that are less than 24 x 24 CSS pixels."""
+    return b.evaluate("[...document.querySelectorAll('button, input')].filter((e) => e.offsetParent)"
+                      ".filter((e) => { const r = e.getBoundingClientRect(); return r.width < 24 || r.height < 24; })"
+                      ".map((e) => e.id)")
+
+
 def case_again(b):
-    """One press on the text screen runs the program again, in the same view;
-    the key that ended the run, still held, does not; Esc returns to the start
-    screen."""
+    """The end screen: the focus on Start screen, beside Run again; the key
+    that ended the run, held and let go there, presses neither; no other key
+    or click off the buttons does anything; Run again, clicked or pressed,
+    runs the program again; Esc returns to the start screen."""
     open_page(b)
     start_run(b)
     wait_for_picture(b)
-    b.key_event('keyDown', 'k', 'KeyK', 75, text='k')
+    b.key_event('keyDown', ' ', 'Space', 32, text=' ')
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'the first run gave no 0')
-    b.send('Input.dispatchKeyEvent', type='keyDown', key='k', code='KeyK', windowsVirtualKeyCode=75,
-           text='k', autoRepeat=True)
-    b.key_event('keyUp', 'k', 'KeyK', 75)
+    expect(end_buttons(b) == (['Start screen', 'Run again'], 'to-start'),
+           'the end screen has the buttons and focus %r' % (end_buttons(b),))
+    b.send('Input.dispatchKeyEvent', type='keyDown', key=' ', code='Space', windowsVirtualKeyCode=32,
+           text=' ', autoRepeat=True)
+    b.key_event('keyUp', ' ', 'Space', 32)
     b.pump(0.5)
-    expect(shown(b, 'ended'), 'the repeat of the key that ended the run started another')
-    expect(again_line(b) == 'Press any key to run again', 'the text screen says %r' % again_line(b))
-    b.press_letter('n')
+    expect(shown(b, 'ended'), 'the Space that ended the run, let go on the end screen, pressed its button')
+    for blur in (False, True):
+        if blur:
+            b.evaluate("document.activeElement.blur()")
+        for key, code, vk, text in (('n', 'KeyN', 78, 'n'), ('ArrowUp', 'ArrowUp', 38, None),
+                                    ('Enter', 'Enter', 13, '\r'), (' ', 'Space', 32, ' ')):
+            if blur or key not in ('Enter', ' '):
+                b.press(key, code, vk, text=text)
+    b.click(*centre(b, '#screen'))
+    b.click(5, 5)
+    b.pump(0.5)
+    expect(shown(b, 'ended') and not shown(b, 'picture'), 'a key or a click off the buttons ran the program again')
+    expect(small_targets(b) == [], 'targets under 24 x 24: %r' % small_targets(b))
+    b.click(*centre(b, '#run-again'))
     wait_for_picture(b)
-    expect(still_running(b), 'one key on the text screen did not run the program again')
+    expect(still_running(b), 'a click on Run again did not run the program again')
     problems = picture_problems(b.screenshot())
     expect(not problems, 'the second run: ' + problems)
     press_ctrl_pause(b)
     b.press_letter('k')
     expect(wait_for_end(b) == 'morventil ended with exit code 255', 'the second run gave no 255')
+    press_tab(b)
+    expect(focused(b) == 'run-again', 'Tab from Start screen does not reach Run again')
+    b.press('Enter', 'Enter', 13, text='\r')
+    wait_for_picture(b)
+    b.press_letter('k')
+    wait_for_end(b)
     b.press('Escape', 'Escape', 27, text='\x1b')
     b.wait_for("!document.getElementById('start').hidden", 5)
     start_screen_is_up(b)
@@ -391,11 +464,14 @@ def case_start_keys(b):
 def case_touch(b):
     """A phone: a tap or a scroll on the warning, or a tap on the background,
     starts nothing, a tap on Start does; a tap on the Full screen button
-    leaves the run going, a tap on the picture ends it; one tap on the text
-    screen runs it again, and a long press on the black beside the picture
-    ends that run."""
+    leaves the run going, a tap on the picture ends it; on the end screen a
+    tap off its buttons does nothing, nor does the tap that ended the run
+    where Run again then shows, a tap on Run again runs the program again,
+    and a long press on the black beside the picture ends that run; every
+    target is at least 24 x 24."""
     open_page(b)
     start_screen_is_up(b)
+    expect(small_targets(b) == [], 'targets under 24 x 24 on the start screen: %r' % small_targets(b))
     b.tap(*centre(b, '.warning'))
     b.tap(8, 8)
     x, y = centre(b, '.warning')
@@ -405,19 +481,34 @@ def case_touch(b):
     b.tap(*centre(b, '#start-full'))
     wait_for_picture(b)
     expect(shown(b, 'full-screen'), 'no Full screen button at the start of a run on a touch screen')
+    expect(small_targets(b) == [], 'targets under 24 x 24 during the run: %r' % small_targets(b))
     b.tap(*centre(b, '#full-screen'))
     b.pump(0.5)
     expect(still_running(b), 'a tap on the Full screen button ended the run')
     expect(b.evaluate("document.fullscreenElement === document.documentElement"), 'not full screen')
     b.tap(195, 420)
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a tap did not end the run with 0')
-    expect(again_line(b) == 'Tap or press any key to run again', 'the text screen says %r' % again_line(b))
     b.pump(0.3)
     expect(shown(b, 'ended'), 'the tap that ended the run started another')
-    b.tap(195, 300)
+    expect(small_targets(b) == [], 'targets under 24 x 24 on the end screen: %r' % small_targets(b))
+    again = centre(b, '#run-again')
+    b.tap(*centre(b, '#screen'))
+    b.tap(8, 8)
+    b.pump(0.5)
+    expect(shown(b, 'ended') and not shown(b, 'picture'), 'a tap off the end screen\'s buttons ran it again')
+    b.tap(*again)
+    wait_for_picture(b)
+    b.tap(*again)  # on the picture, where Run again shows when the run is over
+    expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a tap did not end the second run')
+    b.pump(0.5)
+    expect(shown(b, 'ended'), 'the tap that ended the run pressed Run again')
+    b.tap(*again)
     wait_for_picture(b)
     b.tap(195, 100, hold=0.8)  # on the black above the picture
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'a long press on the black did not end the run')
+    b.tap(*centre(b, '#to-start'))
+    b.wait_for("!document.getElementById('start').hidden", 5)
+    start_screen_is_up(b)
 
 
 # Keeps in window.viewsAsked the view each run asks the program for (the
@@ -447,7 +538,7 @@ def case_reduced_motion(b):
     press_tab(b)
     expect(focused(b) == 'start-full', 'Tab from the gentle button does not reach Start')
     press_tab(b, 8)
-    start_run(b)
+    b.press('Enter', 'Enter', 13, text='\r')
     # The gentle view starts from black and brightens by at most 0.6 of full
     # light a second, so its first picture is dim where the full effect's
     # has components at 255: a component of 200 takes it almost a second.
@@ -460,9 +551,9 @@ def case_reduced_motion(b):
     expect(wait_for_end(b) == 'morventil ended with exit code 0', 'no exit code 0')
     expect(b.evaluate("window.viewsAsked") == [1], 'the program was asked for the views %r, not the gentle'
            ' one' % b.evaluate("window.viewsAsked"))
-    expect(again_line(b) == 'Press any key to run the gentle view again', 'the text screen says %r'
-           % again_line(b))
-    b.press_letter('n')
+    expect(end_buttons(b) == (['Start screen', 'Run the gentle view again'], 'to-start'),
+           'the end screen has the buttons and focus %r' % (end_buttons(b),))
+    b.click(*centre(b, '#run-again'))
     wait_for_picture(b)
     b.press_letter('k')
     wait_for_end(b)
@@ -471,28 +562,331 @@ def case_reduced_motion(b):
 
 
 def case_no_webassembly(b):
-    """No WebAssembly, or one that compiles nothing (as a browser's policy may
-    have it): Start shows one line on the text screen, and no picture ever; a
-    key returns to the start screen."""
-    watch = (' addEventListener("DOMContentLoaded", () => new MutationObserver(() => {'
-             ' if (!document.getElementById("picture").hidden) window.pictureShown = true; })'
-             '.observe(document.getElementById("picture"), { attributes: true }));')
-    for name, hook in (('none', 'delete window.WebAssembly;'),
-                       ('refusing', 'WebAssembly.instantiate = () => Promise.reject(new Error("refused"));'
-                                    ' WebAssembly.Module = function () { throw new Error("refused"); };')):
-        open_page(b, before_load=hook + watch)
-        start_screen_is_up(b)
-        start_run(b)
-        b.wait_for("!document.getElementById('ended').hidden", 5)
-        lines = [l for l in b.evaluate("document.getElementById('screen').innerText").split('\n') if l.strip()]
-        expect(lines == [no_webassembly], '%s: the text screen holds %r' % (name, lines))
-        expect(exit_line(b) == 'morventil did not start', '%s: the page says %r' % (name, exit_line(b)))
-        expect(again_line(b) == 'Press any key to return to the start screen',
-               '%s: the page says %r' % (name, again_line(b)))
-        expect(not b.evaluate("!!window.pictureShown") and not shown(b, 'picture'), name + ': the picture was shown')
+    """No WebAssembly, one that compiles nothing, or a site's policy that
+    forbids it: the start screen says so from the load, naming the policy
+    where it is one, and offers no Start that cannot work."""
+    policy = "script-src 'unsafe-inline'"  # a second policy, which allows no WebAssembly
+    with serving(build, {'Content-Security-Policy': policy}) as served:
+        for name, hook, url, line in (
+                ('none', 'delete window.WebAssembly;', page_url, no_webassembly),
+                ('refusing', 'WebAssembly.Module = function () { throw new Error("refused"); };', page_url,
+                 no_webassembly),
+                ('policy', None, served + 'index.html', policy_forbids)):
+            open_page(b, before_load=hook, url=url)
+            words = ' '.join(b.evaluate("document.getElementById('start').innerText").split())
+            expect(line in words, '%s: the start screen does not say %r: %r' % (name, line, words))
+            expect('Photosensitivity warning' in words, name + ': no warning')
+            buttons = b.evaluate("[...document.querySelectorAll('button')].filter((e) => e.offsetParent)"
+                                 ".map((e) => e.textContent)")
+            expect(buttons == [], '%s: the start screen offers %r' % (name, buttons))
+            if name == 'policy':  # the browser reports what that policy refused
+                b.errors = [e for e in b.errors if 'Content Security Policy' not in e]
+
+
+def page_memory_kb(b):
+    """The proportional set size of the browser's page processes, in KB."""
+    total = 0
+    for name in os.listdir('/proc'):
+        try:
+            command = open('/proc/%s/cmdline' % name).read() if name.isdigit() else ''
+            if '--type=renderer' in command and b.profile in command:
+                total += sum(int(line.split()[1]) for line in open('/proc/%s/smaps_rollup' % name)
+                             if line.startswith('Pss:'))
+        except OSError:
+            pass
+    return total
+
+
+def case_memory(b):
+    """60 runs, each ended by a key and followed by Run again: after a
+    garbage collection, the page's processes hold at most 20 MB more than
+    they did after the first runs (the most after any of runs 1 to 20:
+    what the browser sets up once, it may set up late on a busy machine).
+    A run that kept its 4.5 MB would add 180 MB."""
+    open_page(b)
+    start_run(b, 'start-gentle' if gentle_figure else 'start-full')
+    after = {}
+    for n in range(1, 61):
+        b.wait_for("!document.getElementById('picture').hidden", 10)
+        b.pump(0.1)
         b.press_letter('k')
-        b.wait_for("!document.getElementById('start').hidden", 5)
+        wait_for_end(b)
+        if n <= 20 or n == 60:
+            b.send('HeapProfiler.collectGarbage')
+            b.pump(0.2)
+            after[n] = page_memory_kb(b)
+        if n < 60:
+            b.click(*centre(b, '#run-again'))
+    first = max(after[n] for n in range(1, 21))
+    print('the page\'s processes after runs 1 to 20: %s KB; after 60: %d KB'
+          % (', '.join(str(after[n]) for n in range(1, 21)), after[60]))
+    expect(first > 0, 'no page process found')
+    expect(after[60] - first <= 20 * 1024, 'the page grew by %d KB over the runs' % (after[60] - first))
+
+
+def served_copy(work):
+    """A copy of the built page and the files beside it in work, to serve."""
+    for name in ('index.html', 'manifest.webmanifest', 'service-worker.js', 'icon-256.png', 'preview.png'):
+        shutil.copy(os.path.join(build, name), work)
+    return work
+
+
+def case_offline(b):
+    """Served from a sub-path, the page is installable, describes itself, its
+    social preview is the gentle view's picture, and its worker keeps it:
+    with the server gone, a reload shows the start screen and runs the
+    gentle view."""
+    with tempfile.TemporaryDirectory() as work:
+        os.mkdir(os.path.join(work, 'morventil'))
+        served_copy(os.path.join(work, 'morventil'))
+        with serving(work) as url:
+            open_page(b, url=url + 'morventil/')
+            b.wait_for("!!navigator.serviceWorker.controller", 20)
+            errors = b.send('Page.getInstallabilityErrors')['installabilityErrors']
+            expect(errors == [], 'chromium would not install the page: %r' % errors)
+            for name in ('description', 'theme-color'):
+                expect(b.evaluate("!!document.querySelector('meta[name=%s]')" % name), 'no meta ' + name)
+            # The social preview is the gentle view's picture.
+            gentle_picture = open(os.path.join(root, 'docs', 'gentle.png'), 'rb').read()
+            for selector in ('meta[property="og:image"]', 'meta[name="twitter:image"]'):
+                address = b.evaluate("new URL(document.querySelector('%s').content, location.href).href" % selector)
+                expect(urllib.request.urlopen(address).read() == gentle_picture,
+                       '%s is not the gentle view\'s picture' % selector)
+        b.send('Page.reload', ignoreCache=True)
+        b.wait_for("document.readyState === 'complete' && !!document.getElementById('start')")
         start_screen_is_up(b)
+        start_run(b, 'start-gentle' if gentle_figure else 'start-full')
+        wait_for_picture(b)
+        b.press_letter('k')
+        expect(wait_for_end(b) == 'morventil ended with exit code 0', 'offline, the run gave no 0')
+
+
+def case_frame(b):
+    """In a frame that may not go full screen (its permissions policy says
+    so, as a frame from another site has it by default), neither the Full
+    screen box nor the run's Full screen button shows; in one that may, both
+    do."""
+    with tempfile.TemporaryDirectory() as work:
+        served_copy(work)
+        for name, allow, offered in (('forbidden', 'allow="fullscreen \'none\'"', False), ('allowed', '', True)):
+            with open(os.path.join(work, 'frame.html'), 'w') as f:
+                f.write('<!doctype html><title>frame</title><link rel="icon" href="data:,"><iframe src="index.html" %s'
+                        ' style="border:0;width:1000px;height:750px"></iframe>' % allow)
+            with serving(work) as url:
+                open_page(b, url=url + 'frame.html')
+                inner = "document.querySelector('iframe').contentDocument"
+                b.wait_for("!!%s && %s.readyState === 'complete' && !%s.getElementById('choices').hidden"
+                           % (inner, inner, inner))
+                box = b.evaluate("!%s.getElementById('full-label').hidden" % inner)
+                expect(box == offered, '%s: the Full screen box %s' % (name, 'shows' if box else 'does not show'))
+                b.evaluate("%s.getElementById('start-full').focus()" % inner)
+                b.press('Enter', 'Enter', 13, text='\r')
+                b.wait_for("!%s.getElementById('picture').hidden" % inner, 10)
+                b.send('Input.dispatchMouseEvent', type='mouseMoved', x=300, y=300)
+                b.send('Input.dispatchMouseEvent', type='mouseMoved', x=310, y=320)
+                b.pump(0.3)
+                button = b.evaluate("!%s.getElementById('full-screen').hidden" % inner)
+                expect(button == offered, '%s: the run\'s Full screen button %s' % (
+                    name, 'shows' if button else 'does not show'))
+                b.press_letter('k')
+                b.wait_for("!%s.getElementById('ended').hidden" % inner, 10)
+
+
+def case_dense(b):
+    """On a denser display the canvas is the whole multiple of the beam's
+    frame nearest the picture's size in CSS pixels, scaled by the browser:
+    pixel for pixel where that is whole, smoothly otherwise; at one device
+    pixel to the CSS pixel, the picture's own size."""
+    for width, height, ratio, canvas, rendering in ((1280, 800, 1, [1066, 800], 'pixelated'),
+                                                    (1440, 900, 2, [1280, 800], 'auto'),
+                                                    (1600, 1200, 2, [1600, 1200], 'pixelated')):
+        b.send('Emulation.setDeviceMetricsOverride', width=width, height=height, deviceScaleFactor=ratio,
+               mobile=False)
+        open_page(b)
+        start_run(b)
+        b.wait_for("!document.getElementById('picture').hidden", 10)
+        b.pump(0.3)
+        got = b.evaluate("(() => { const c = document.getElementById('picture');"
+                         " return [[c.width, c.height], getComputedStyle(c).imageRendering,"
+                         " c.getBoundingClientRect().width * devicePixelRatio]; })()")
+        case = '%dx%d at %dx' % (width, height, ratio)
+        expect(got[0] == canvas, '%s: the canvas is %r, not %r' % (case, got[0], canvas))
+        expect(got[1] == rendering, '%s: the canvas is scaled %r, not %r' % (case, got[1], rendering))
+        shown_width = fit_width(width * ratio, height * ratio)
+        expect(abs(got[2] - shown_width) < 1, '%s: the picture is %g device pixels wide, not %d'
+               % (case, got[2], shown_width))
+        b.press_letter('k')
+        wait_for_end(b)
+
+
+def fit_width(width, height):
+    return height * 4 // 3 if width * 3 > height * 4 else width
+
+
+class Skip(Exception):
+    pass
+
+
+# Tools from npm live in a folder of their own outside the source tree.
+npm_folder = os.environ.get('MORVENTIL_NPM_FOLDER',
+                            os.path.join(os.path.expanduser('~'), '.cache', 'morventil', 'npm'))
+
+
+def npm_package(name, version):
+    """The folder of an npm package at that version, installed into
+    npm_folder first when it is not there; skips without npm or a registry."""
+    folder = os.path.join(npm_folder, 'node_modules', name)
+
+    def installed():
+        try:
+            return json.load(open(os.path.join(folder, 'package.json')))['version'] == version
+        except (OSError, ValueError, KeyError):
+            return False
+    if installed():
+        return folder
+    if shutil.which('npm') is None:
+        raise Skip('npm is not installed, for %s' % name)
+    os.makedirs(npm_folder, exist_ok=True)
+    with open(os.path.join(npm_folder, '.lock'), 'w') as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)  # one install at a time: the cases run side by side
+        if installed():
+            return folder
+        done = subprocess.run(['npm', 'install', '--exact', '--no-audit', '--no-fund', '--prefix', npm_folder,
+                               '%s@%s' % (name, version)], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              text=True, timeout=600)
+    if done.returncode != 0:
+        raise Skip('npm could not install %s@%s: %s' % (name, version, done.stderr.strip().split('\n')[-1]))
+    return folder
+
+
+def axe_violations(b, axe):
+    """What axe-core finds on the page as it is now: rule, and the elements."""
+    if not b.evaluate("typeof axe === 'object'"):
+        b.evaluate(axe)
+    return b.evaluate("axe.run(document).then((r) => r.violations.map((v) => v.id + ' on ' +"
+                      " v.nodes.map((n) => n.target.join(' ')).join(', ')))", await_promise=True)
+
+
+def case_axe(b):
+    """axe-core finds nothing on the start screen, during the run, on the end
+    screen after a run and after one that did not start, also on a phone;
+    the end is told to a screen reader and takes the focus."""
+    axe = open(os.path.join(npm_package('axe-core', '4.14.1'), 'axe.min.js')).read()
+    found = []
+    for phone in (False, True):
+        if phone:
+            b.send('Emulation.setDeviceMetricsOverride', width=390, height=844, deviceScaleFactor=1, mobile=True)
+            b.send('Emulation.setTouchEmulationEnabled', enabled=True, maxTouchPoints=5)
+        where = ' on a phone' if phone else ''
+        open_page(b)
+        found += ['start%s: %s' % (where, v) for v in axe_violations(b, axe)]
+        start_run(b)
+        wait_for_picture(b)
+        found += ['running%s: %s' % (where, v) for v in axe_violations(b, axe)]
+        b.press_letter('k')
+        wait_for_end(b)
+        b.wait_for("document.getElementById('announce').textContent !== ''", 5)
+        expect(b.evaluate("document.getElementById('announce').textContent") == exit_line(b),
+               'the live region does not hold the exit line')
+        expect(focused(b) == 'to-start', 'the focus is on %r at the end' % focused(b))
+        found += ['ended%s: %s' % (where, v) for v in axe_violations(b, axe)]
+    open_page(b, before_load='delete window.WebAssembly;')
+    found += ['no WebAssembly: %s' % v for v in axe_violations(b, axe)]
+    open_page(b, before_load='WebAssembly.compile = () => Promise.reject(new Error("refused"));')
+    start_run(b)
+    expect(wait_for_end(b) == 'morventil did not start', 'the run started: %r' % exit_line(b))
+    found += ['did not start: %s' % v for v in axe_violations(b, axe)]
+    expect(found == [], 'axe finds: ' + '; '.join(found))
+
+
+def case_lighthouse(b):
+    """Lighthouse 12.2.3 (npm), mobile and desktop, on the served page: 100
+    in accessibility, best practices and SEO. Its performance score, a
+    measure of time, is printed and not held to a figure here."""
+    lighthouse = os.path.join(npm_package('lighthouse', '12.2.3'), 'cli', 'index.js')
+    if shutil.which('node') is None:
+        raise Skip('node is not installed, for Lighthouse')
+    flags = '--headless=new --disable-gpu' + (' --no-sandbox' if os.geteuid() == 0 else '')
+    with tempfile.TemporaryDirectory() as work:
+        with serving(served_copy(work)) as url:
+            for preset in ('mobile', 'desktop'):
+                report = os.path.join(work, preset + '.json')
+                done = subprocess.run(
+                    ['node', lighthouse, url, '--quiet', '--output=json', '--output-path=' + report,
+                     '--only-categories=performance,accessibility,best-practices,seo',
+                     '--chrome-flags=' + flags] + (['--preset=desktop'] if preset == 'desktop' else []),
+                    env=dict(os.environ, CHROME_PATH=shutil.which(os.environ.get('CHROMIUM', 'chromium'))),
+                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=240)
+                expect(done.returncode == 0, 'Lighthouse (%s) failed: %s' % (preset, done.stderr.strip()[-300:]))
+                categories = json.load(open(report))['categories']
+                scores = {name: round(c['score'] * 100) for name, c in categories.items()}
+                print('Lighthouse, %s: %s' % (preset, scores))
+                low = [n for n in ('accessibility', 'best-practices', 'seo') if scores[n] != 100]
+                expect(not low, 'Lighthouse (%s) scores %r' % (preset, scores))
+
+
+def case_firefox(_):
+    """Firefox (ESR), headless, from the disk and served: the start screen,
+    a gentle run started by a click and ended by a key, Run again by a
+    click, Esc back to the start screen; no console error or warning under
+    the page's policy."""
+    try:
+        from firefox import Firefox, FIREFOX
+    except ImportError as e:
+        raise Skip(str(e))
+    if shutil.which(FIREFOX) is None:
+        raise Skip('firefox-esr is not installed')
+
+    def click(f, element):
+        x, y = f.evaluate("(() => { const r = document.getElementById('%s').getBoundingClientRect();"
+                          " return (r.left + r.width / 2) + ',' + (r.top + r.height / 2); })()" % element).split(',')
+        f.send('input.performActions', context=f.context, actions=[
+            {'type': 'pointer', 'id': 'mouse', 'parameters': {'pointerType': 'mouse'},
+             'actions': [{'type': 'pointerMove', 'x': round(float(x)), 'y': round(float(y))},
+                         {'type': 'pointerDown', 'button': 0}, {'type': 'pointerUp', 'button': 0}]}])
+
+    view = 'start-gentle' if gentle_figure else 'start-full'
+    with tempfile.TemporaryDirectory() as work, Firefox() as f:
+        with serving(served_copy(work)) as url:
+            for where in (page_url, url):
+                f.open(where)
+                expect(f.evaluate("!document.getElementById('choices').hidden"), where + ': no Start buttons')
+                expect(f.evaluate("document.activeElement === document.body"), where + ': a first focus')
+                click(f, view)
+                f.wait_for("!document.getElementById('picture').hidden", 20)
+                f.pump(1)
+                f.press('k')
+                f.wait_for("!document.getElementById('ended').hidden", 10)
+                expect(f.evaluate("document.getElementById('exit').textContent") == 'morventil ended with exit code 0',
+                       where + ': no exit code 0')
+                expect(f.evaluate("document.activeElement.id") == 'to-start', where + ': the focus is not on Start screen')
+                click(f, 'run-again')
+                f.wait_for("!document.getElementById('picture').hidden", 20)
+                f.press('k')
+                f.wait_for("!document.getElementById('ended').hidden", 10)
+                f.press('\ue00c')  # Esc
+                f.wait_for("!document.getElementById('start').hidden", 5)
+                f.pump(0.5)
+        expect(not f.errors, 'Firefox\'s console reports: ' + '; '.join(f.errors))
+
+
+def case_policy(b):
+    """The page's own content security policy: nothing by default, scripts
+    only by their hashes and the WebAssembly compile, no inline script
+    else; a script put into the page later does not run."""
+    open_page(b)
+    policy = b.evaluate("document.querySelector('meta[http-equiv=Content-Security-Policy]').content")
+    directives = {d.split()[0]: d.split()[1:] for d in policy.split(';') if d.strip()}
+    expect(directives.get('default-src') == ["'none'"], 'default-src is %r' % directives.get('default-src'))
+    scripts = directives.get('script-src', [])
+    expect(len([s for s in scripts if s.startswith("'sha256-")]) == 2 and "'wasm-unsafe-eval'" in scripts
+           and "'unsafe-inline'" not in scripts and "'unsafe-eval'" not in scripts,
+           'script-src is %r' % scripts)
+    expect("'unsafe-inline'" not in directives.get('style-src', []), 'style-src allows inline styles')
+    b.evaluate("(() => { const s = document.createElement('script'); s.textContent = 'window.ran = 1';"
+               " document.body.appendChild(s); })()")
+    expect(not b.evaluate("!!window.ran"), 'a script put into the page ran')
+    b.errors = [e for e in b.errors if 'Content Security Policy' not in e]  # the refusal, reported
 
 
 def case_no_script(b):
@@ -521,18 +915,46 @@ def case_no_canvas(b):
            % (wrong, keep(shot, 'no-canvas')))
 
 
+# The run with the clock at 13:45:30.25 and the key found after `sweeps`
+# sweeps, with no display, on a new instance of the page's program: resolves
+# to the bytes of video memory and the colour table at that moment, base64.
+# The test brings it: the page itself has no way in for it.
+DUMP = r'''(async (sweeps) => {
+  const code = atob(document.getElementById('program-code').textContent.trim());
+  const module = await WebAssembly.compile(Uint8Array.from(code, (c) => c.charCodeAt(0)));
+  const ended = {};
+  const bytes = await new Promise((resolve) => {
+    let dumped = new Uint8Array(0);
+    const page = { ended, takeDump: (b) => { dumped = b; }, endRun: () => resolve(dumped) };
+    const instantiateWasm = (imports, receive) => {
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+      return {};
+    };
+    MorventilProgram({ page, instantiateWasm }).then((program) => {
+      try { program._RunForDump(sweeps); } catch (e) { if (e !== ended) throw e; }
+    });
+  });
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 4096) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 4096));
+  return btoa(s);
+})(%d)'''
+
+
 def case_dump(b):
     """Video memory and the colour table after 3 and 50 sweeps from 13:45:30.25,
-    the same bytes as the desktop's morventil-dump."""
+    the same bytes as the desktop's morventil-dump, from the page's program;
+    the page itself offers no way in for a test."""
     host_dump = os.environ.get('MORVENTIL_HOST_DUMP', os.path.join(root, 'build', 'morventil-dump'))
     expect(os.access(host_dump, os.X_OK), '%s is not built' % host_dump)
     open_page(b)
+    hooks = b.evaluate("Object.keys(window).filter((k) => /dump/i.test(k))")
+    expect(hooks == [], 'the page has a test\'s way in: %r' % hooks)
     with tempfile.TemporaryDirectory() as work:
         for sweeps in (3, 50):
             path = os.path.join(work, 'host%d.bin' % sweeps)
             subprocess.run([host_dump, str(sweeps), path], check=True, stdout=subprocess.DEVNULL)
             host = open(path, 'rb').read()
-            page = base64.b64decode(b.evaluate('morventilDump(%d)' % sweeps, await_promise=True))
+            page = base64.b64decode(b.evaluate(DUMP % sweeps, await_promise=True))
             expect(len(page) == 64768, 'after %d sweeps the page gave %d bytes' % (sweeps, len(page)))
             expect(page[:64000] == host[:64000], 'after %d sweeps video memory differs' % sweeps)
             expect(page[64000:] == host[64000:], 'after %d sweeps the colour table differs' % sweeps)
@@ -554,6 +976,14 @@ CASES = {
     'no-script': (case_no_script, PHONE),
     'no-canvas': (case_no_canvas, (1280, 1024)),
     'dump': (case_dump, (1280, 1024)),
+    'memory': (case_memory, (1280, 1024)),
+    'offline': (case_offline, (1280, 1024)),
+    'frame': (case_frame, (1280, 1024)),
+    'dense': (case_dense, (1280, 1024)),
+    'axe': (case_axe, (1280, 1024)),
+    'lighthouse': (case_lighthouse, (1280, 1024)),
+    'policy': (case_policy, (1280, 1024)),
+    'firefox': (case_firefox, None),
 }
 
 
@@ -564,6 +994,17 @@ def main():
         print('FAIL: %s/index.html is not built (cmake --preset web && cmake --build --preset web)' % build)
         return 1
     case, size = CASES[sys.argv[1]]
+    if size is None:  # a case with a browser of its own
+        try:
+            case(None)
+        except Skip as e:
+            print('skipped: %s' % e)
+            return 77
+        except Exception as e:  # the failure, or the other browser's error
+            print('FAIL: %s' % e)
+            return 1
+        print('ok')
+        return 0
     with Browser(*size) as b:
         try:
             case(b)
@@ -572,6 +1013,9 @@ def main():
         except (Failure, BrowserError) as e:
             print('FAIL: %s' % e)
             return 1
+        except Skip as e:
+            print('skipped: %s' % e)
+            return 77
     print('ok')
     return 0
 

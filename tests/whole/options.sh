@@ -34,7 +34,8 @@ run() {
 for args in "--version" "-V" "words --version"; do
     # shellcheck disable=SC2086
     run version 0 $args
-    [[ $(cat "$WORK/version.out") == "morventil $VERSION" ]] || fail "$args printed '$(cat "$WORK/version.out")'"
+    [[ $(cat "$WORK/version.out") == "morventil $VERSION"$'\n'"$MORVENTIL_LICENCE" ]] ||
+        fail "$args printed '$(cat "$WORK/version.out")'"
     [[ -s $WORK/version.err ]] && fail "$args wrote to standard error: $(cat "$WORK/version.err")"
 done
 

@@ -66,7 +66,8 @@ options)
     text "$WORK/stdout" | grep -q '^Usage: morventil' || fail "--help printed: $(text "$WORK/stdout")"
     "$PROGRAM" --version >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
     [[ $status == 0 ]] || fail "--version: exit status $status"
-    [[ $(text "$WORK/stdout") == "morventil $version" ]] || fail "--version printed: $(text "$WORK/stdout")"
+    [[ $(text "$WORK/stdout") == "morventil $version"$'\n'"$MORVENTIL_LICENCE" ]] ||
+        fail "--version printed: $(text "$WORK/stdout")"
     ;;
 key)
     start_x

@@ -1,5 +1,5 @@
 # Running DOS programs in DOSBox, headless (no display, no sound): what
-# tests/dos/run-dos-tests.sh, tools/dump-font.sh and measure/dos-sweep-rate.sh
+# tests/dos/run-dos-tests.sh and measure/dos-sweep-rate.sh
 # share. Sourced; it only defines functions.
 
 # dosbox_drive DRIVE LINE...: makes the folder DRIVE, to be mounted as C:,

@@ -4,7 +4,7 @@
 // BH=06h (ES:BP at the glyphs, CX the bytes per glyph). ERRORLEVEL 0 when
 // written; 1 when the BIOS has no such font (ES:BP left at 0:0, or glyphs
 // that are not 16 bytes); 2 when the file cannot be made.
-// tools/dump-font.sh 8x16 runs it in DOSBox.
+// run-dos-tests.sh compares it with bios-font-8x16.bin.
 #include <stdint.h>
 
 #include "platform/dos/bios_font.h"

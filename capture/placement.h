@@ -1,0 +1,116 @@
+// A set of finished files put in place of their destinations as one change:
+// afterwards every destination holds its new file, or every one holds what it
+// held before, whatever ends the process on the way.
+//
+// - Each file is staged on its destination's file system, with no name yet
+//   (O_TMPFILE; it gets a hidden name beside its destination first) or under
+//   a hidden name of its own, and takes the destination's place by a rename.
+//   What was there is kept under a second hidden name until the whole set is
+//   in place, and removed then.
+// - Before the first step, a record naming every step (the hidden names it
+//   uses, what was there) is written and flushed to disk in RecordFolders();
+//   once every step is done, the record says so. A process killed on the way
+//   (SIGKILL) leaves its record, and FinishInterrupted, called when the tool
+//   next starts, takes the set back by it, or, where the record says the set
+//   was in place, removes what was kept. Either way no hidden name is left.
+// - The signals that end the run are held from the record to the end: one
+//   that comes on the way takes the set back, and is let in once that is
+//   done (or, if it came after the set was in place, once it is tidied).
+// - A destination that cannot be replaced (a device, a FIFO) gets a copy of
+//   its staged file first, before anything else is placed: such a copy cannot
+//   be taken back, so a failing one leaves every other destination untouched.
+//
+// Any output is one more staged file and its destination: nothing here knows
+// what the files hold.
+#pragma once
+#include <signal.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+namespace Tools {
+
+class Placement {
+public:
+    Placement() = default;
+    Placement(const Placement&) = delete;
+    Placement& operator=(const Placement&) = delete;
+    ~Placement();
+
+    // The finished file open as staged, with no name, takes destination's
+    // place (destination: a regular file, or nothing yet). named is the
+    // output as the user named it, for the message if it fails.
+    void Put(int staged, const std::string& destination, const std::string& named);
+    // The same for a file staged under a hidden name on destination's file
+    // system. What destination held is kept in keepIn (a folder on that file
+    // system; destination's own by default).
+    void Put(const std::string& staged, const std::string& destination, const std::string& named,
+             const std::string& keepIn = "");
+    // Destination goes (it is kept in keepIn until the set is in place).
+    void Remove(const std::string& destination, const std::string& named, const std::string& keepIn = "");
+    // The destination open as to (a device or FIFO) gets the bytes of the
+    // file open as from, and is closed.
+    void Copy(int from, int to, const std::string& named);
+    // An emptied staging folder, removed with the rest once the set is placed
+    // or taken back.
+    void RemoveFolder(const std::string& folder);
+
+    // Does it all. The signals in ending are held on the calling thread
+    // (every other thread must hold them already) from the record to the end.
+    // False, with the output at fault as named and the reason, when any part
+    // failed or a signal came: every destination (the copies aside) is then
+    // as it was, and no name the placement gave is left (a staged file may
+    // be; it is the caller's to remove). A signal held is let in as Place
+    // returns: its handler runs then, and may ask Kept() how it ended.
+    bool Place(const sigset_t& ending, std::string& named, std::string& error);
+    // The whole set is in place: true from the moment the record says so.
+    // Safe in a signal handler.
+    bool Kept() const { return Done.load(); }
+
+    // One file put in place, or taken away: the names it uses, all absolute.
+    struct Step {
+        bool Removes = false;  // Destination goes (to Kept); nothing is staged
+        int Fd = -1;           // the staged file, while it has no name
+        std::string Staged;    // the staged file's (hidden) name
+        std::string Destination;
+        std::string Kept;      // where what Destination held is kept
+        std::string Named;     // as the user named it
+        bool Existed = false;  // Destination held something
+        dev_t Device = 0;      // the staged file, to know it again (and that
+        ino_t Inode = 0;       // it is as it was made)
+        off_t Size = 0;
+        long long ModifiedNs = 0;
+    };
+
+private:
+    bool Record(std::string& named, std::string& error);
+    bool TakeSteps(const sigset_t& ending, std::string& named, std::string& error);
+    bool Mark(const char* line, std::string& error);
+    void Forget();
+
+    struct Copying {
+        int From, To;
+        std::string Named;
+    };
+    std::vector<Step> Steps;
+    std::vector<Copying> Copies;
+    std::vector<std::string> Folders;
+    std::string RecordPath;
+    int RecordFd = -1;
+    std::atomic<bool> Done = false;
+};
+
+// Where the records are, the first that can be made: $XDG_STATE_HOME/
+// morventil-capture (by default ~/.local/state/morventil-capture), then
+// $TMPDIR (or /tmp)/morventil-capture-UID, for a user with no home.
+std::vector<std::string> RecordFolders();
+
+// Finishes or takes back, as its record says, every placement that a process
+// killed on the way left (a record that no living process holds). Returns a
+// line for the user about each, and about anything it could not do (that
+// record is then kept, to be tried again).
+std::vector<std::string> FinishInterrupted();
+
+}  // namespace Tools
