@@ -203,14 +203,14 @@ int MeasureSource() {
     Rate = source.Rate();
     Meter = new Tools::FlashMeter(source.Width(), source.Height(), Rate);
     const uint64_t most = SecondsGiven ? static_cast<uint64_t>(std::ceil(Seconds * Rate - 1e-6)) : UINT64_MAX;
+    const double total = SecondsGiven && Seconds < source.Seconds() ? Seconds : source.Seconds();
     std::vector<uint32_t> frame;
     uint64_t frames = 0;
     while (frames < most && source.Next(frame, error)) {
         Follow(frame.data());
         Meter->Add(frame.data());
         ++frames;
-        if (SecondsGiven)
-            Shown->Show(static_cast<double>(frames) / Rate, Seconds, Tools::Progress::Unit::EmulatedSeconds);
+        if (total > 0) Shown->Show(static_cast<double>(frames) / Rate, total, Tools::Progress::Unit::VideoSeconds);
     }
     if (!error.empty()) {
         Shown->Clear();

@@ -132,6 +132,12 @@ bool FrameSource::Open(const std::string& path, double folderRate, int width, in
     return true;
 }
 
+double FrameSource::Seconds() const {
+    if (!Video) return static_cast<double>(Pngs.size()) / FramesPerSecond;
+    const int64_t duration = Video->Format->duration;
+    return duration > 0 && duration != AV_NOPTS_VALUE ? static_cast<double>(duration) / AV_TIME_BASE : 0;
+}
+
 bool FrameSource::NextPicture(std::vector<uint32_t>& picture, double& seconds, std::string& error) {
     int fromWidth, fromHeight, fromPitch;
     const uint8_t* rows[4] = {};

@@ -38,6 +38,8 @@ public:
     int Width() const { return OutWidth; }
     int Height() const { return OutHeight; }
     double Rate() const { return FramesPerSecond; }
+    // How long the source says it is, in seconds; 0 when it does not say.
+    double Seconds() const;
 
     // The next frame (Width() x Height() pixels, 0xFFRRGGBB) into frame;
     // false at the end, with error set when a fault ended it.
