@@ -315,7 +315,8 @@ void WriteFrame(const Emulated::Vga& vga, const uint32_t* frame) {
         // The beam's frames completed in time are all there is, unless there
         // were none: then this one, in progress when the time ran out, is
         // the one.
-        if (Frames == nullptr || PacedFrames.Fps != 0 || FramesSubmitted() > 0) return;
+        if (Frames != nullptr && PacedFrames.Fps == 0 && FramesSubmitted() == 0) PutFrame(frame, 0);
+        return;
     }
     for (Paced* output : paced) {
         if (output->Fps == 0) continue;
@@ -720,8 +721,9 @@ int main(int argc, char** argv) {
         Complain("cannot write " + Tools::Quoted(path) + ": " + error);
         return false;
     };
-    // The video is written at places of its choosing and read back, so to a
-    // file of its own first whatever its destination.
+    // A video's container is written out of order and read back (an MP4's
+    // index moves to the front), so to a file of its own first, whatever
+    // the destination.
     const auto openVideo = [&] {
         if (Chosen.VideoPath.empty() || VideoFile.Open(Chosen.VideoPath, error, true)) return true;
         Complain("cannot write " + Tools::Quoted(Chosen.VideoPath) + ": " + error);
