@@ -2,16 +2,29 @@
 
 #include <string.h>
 
+#include "platform/desktop/conventions.h"
+
 namespace Host {
+
+namespace {
+
+bool AsksForHelp(const char* word) {
+    if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) return true;
+    for (const char* const* spelling = Conventions::MoreHelpSpellings; *spelling != nullptr; ++spelling)
+        if (strcmp(word, *spelling) == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 CommandLine ReadCommandLine(int argc, const char* const* argv) {
     CommandLine line;
     bool answered = false;  // --help or --version met
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
-        if (word[0] != '-') continue;
+        if (word[0] == 0 || strchr(Conventions::OptionMarks, word[0]) == nullptr) continue;
         if (strcmp(word, "--") == 0) break;
-        if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) {
+        if (AsksForHelp(word)) {
             if (!answered) line.What = CommandLine::Action::Help;
             answered = true;
         } else if (strcmp(word, "--version") == 0 || strcmp(word, "-V") == 0) {

@@ -2,15 +2,17 @@
 // arguments; the desktop build answers the options every installed program
 // answers, and two of its own about how the run is shown:
 //
-//   --help, -h      the usage text
+//   --help, -h      the usage text (and the system's own spellings, such
+//                   as Windows's /?: conventions.h)
 //   --version, -V   the version
 //   --gentle        the gentle view (platform/emulated/gentle.h)
 //   --start-screen  a start screen with the warning before anything flashes
 //                   (the menu entry's way in)
 //
 // Options may stand anywhere and in any order; "--" ends them. An argument
-// that begins with "-" and is none of these is a fault; any other argument
-// is ignored, as the original ignored its command line.
+// that begins as an option does on the system ("-", on Windows "/" too) and
+// is none of these is a fault; any other argument is ignored, as the
+// original ignored its command line.
 #pragma once
 
 namespace Host {

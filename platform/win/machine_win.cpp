@@ -24,9 +24,16 @@ bool ConsoleHandlerTaken = false;
 // Stack kept back for the handler when the stack runs out.
 constexpr ULONG StackForOverflowBytes = 64 * 1024;
 
+DWORD WINAPI ShowFault(void* line) {
+    MessageBoxA(nullptr, static_cast<const char*>(line), "Morventil",
+                MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+    return 0;
+}
+
 // "Runtime error NNN at SSSS:OOOO." on standard output, the address being the
 // faulting instruction's offset in the program, split into two 16-bit
-// halves. Formatted by hand: it may run on the last of the stack.
+// halves; started with nowhere to write it (from Explorer), in a message box.
+// Formatted by hand: it may run on the last of the stack.
 [[noreturn]] void RuntimeError(int number, uintptr_t address) {
     const uintptr_t offset = address - reinterpret_cast<uintptr_t>(GetModuleHandleW(nullptr));
     char line[] = "Runtime error NNN at SSSS:OOOO.\n";
@@ -39,6 +46,12 @@ constexpr ULONG StackForOverflowBytes = 64 * 1024;
         line[26 + i] = hex[offset >> (12 - 4 * i) & 15];
     }
     Win::Console::WriteOutput(line, sizeof line - 1);
+    if (Win::Console::StartedWithout()) {
+        // The box from a thread of its own, with a stack of its own.
+        line[sizeof line - 2] = 0;
+        const HANDLE shower = CreateThread(nullptr, 0, ShowFault, line, 0, nullptr);
+        if (shower != nullptr) WaitForSingleObject(shower, INFINITE);
+    }
     HaltProgram(static_cast<uint16_t>(number));
 }
 

@@ -3,21 +3,29 @@
 // key, click or move of the mouse (/s); or in the preview window of the
 // screensaver settings, given by its handle, ended with 0 when that window
 // goes (/p HWND). The scene is the program's, revealed at once, and its
-// sweeps run for ever, seeded from the clock at each start.
+// sweeps run for ever, seeded from the clock at each start. Both show the
+// gentle view unless the settings chose the full effect (saver_settings.h).
 //
 //   morventil.scr /s | /p HWND | /c[:HWND]
 //
 // Windows writes the options in either case, with / or -, and the handle
 // after a colon or as the next argument. /c, the settings, and no option at
-// all (Explorer's "Configure", and a double-click) say in a message box that
-// there is nothing to set. A bad command line gets a message box and exit 2.
+// all (Explorer's "Configure") open the settings dialog, owned by the window
+// given (settings_dialog.h). A bad command line, or a preview window that
+// does not exist, gets one line and exit 2: on the console the saver was
+// started from, else in a message box (messages.h).
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
 
 #include "app/morventil.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/host.h"
+#include "platform/desktop/messages.h"
+#include "platform/emulated/gentle.h"
+#include "platform/win/saver_settings.h"
+#include "platform/win/settings_dialog.h"
 
 namespace {
 
@@ -35,9 +43,16 @@ bool ParseHandle(const char* text, uintptr_t* handle) {
     return true;
 }
 
-[[noreturn]] void Say(const char* text, UINT icon, int status) {
-    MessageBoxA(nullptr, text, "Morventil", MB_OK | icon | MB_SETFOREGROUND);
+[[noreturn]] void Fail(const char* line, int status) {
+    Host::ShowError(line);
     exit(status);
+}
+
+[[noreturn]] void FailUnknown(const char* option) {
+    char line[200];
+    snprintf(line, sizeof line,
+             "morventil.scr: unknown option '%.40s'; it takes /s (show), /p HWND (preview) or /c (settings)", option);
+    Fail(line, UsageStatus);
 }
 
 }  // namespace
@@ -49,9 +64,7 @@ int main(int argc, char** argv) {
     const char* after = letter != 0 && option[2] == ':'
                             ? option + 3
                             : (letter != 0 && option[2] == 0 && argc > 2 ? argv[2] : nullptr);
-    if (letter == 0 || (option[2] != 0 && option[2] != ':'))
-        Say("Unknown option. morventil.scr takes /s (show), /p HWND (preview) or /c (settings).", MB_ICONERROR,
-            UsageStatus);
+    if (letter == 0 || (option[2] != 0 && option[2] != ':')) FailUnknown(option);
     Host::Binding binding;
     binding.Keys = false;
     binding.EndedFromOutside = 0;
@@ -60,20 +73,31 @@ int main(int argc, char** argv) {
             binding.Shows = Host::Screen::FullScreen;
             binding.InputEnds = true;
             break;
-        case 'p':
+        case 'p': {
             if (!ParseHandle(after, &binding.Window))
-                Say("/p needs the preview window's handle.", MB_ICONERROR, UsageStatus);
+                Fail("morventil.scr: /p needs the preview window's handle", UsageStatus);
+            if (!IsWindow(reinterpret_cast<HWND>(binding.Window))) {
+                char line[100];
+                snprintf(line, sizeof line, "morventil.scr: the preview window %.20s does not exist", after);
+                Fail(line, UsageStatus);
+            }
             binding.Shows = Host::Screen::Foreign;
             break;
-        case 'c':
-            Say("Morventil has no settings.\n\nWARNING: the picture flashes " MORVENTIL_FLASH_FIGURE
-                ", far above the limit of 3 flashes a second that WCAG 2.3.1 sets to protect people with "
-                "photosensitive epilepsy.",
-                MB_ICONINFORMATION, 0);
-        default:
-            Say("Unknown option. morventil.scr takes /s (show), /p HWND (preview) or /c (settings).", MB_ICONERROR,
-                UsageStatus);
+        }
+        case 'c': {
+            // The handle, where given, is the window the dialog belongs to.
+            uintptr_t owner = 0;
+            if (after != nullptr && !ParseHandle(after, &owner))
+                Fail("morventil.scr: /c takes the settings window's handle, or nothing", UsageStatus);
+            HWND window = reinterpret_cast<HWND>(owner);
+            char failure[400];
+            const int status = Win::ShowSettings(IsWindow(window) ? window : nullptr, failure, sizeof failure);
+            if (status != 0) Fail(failure, status);
+            return 0;
+        }
+        default: FailUnknown(option);
     }
+    Emulated::ShowGently(Win::SaverSettings::Gentle());
     // The display may still sleep while the saver runs (SDL's hint, through
     // the environment: SDL's header would take main for its own).
     SetEnvironmentVariableA("SDL_VIDEO_ALLOW_SCREENSAVER", "1");

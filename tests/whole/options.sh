@@ -50,6 +50,11 @@ for args in "--help" "-h" "--help more words" "--gentle --help" "--help --versio
     done
     (($(wc -L <"$WORK/help.out") <= 79)) || fail "$args: a line of the help is wider than 79 columns"
 done
+# Each line of the key list, to the blank line after it, is indented.
+keys=$(sed -n '/^Keys:$/,/^$/p' "$WORK/help.out" | sed '1d;$d')
+[[ -n $keys ]] || fail "the help has no key list"
+unindented=$(grep -v '^  ' <<<"$keys" || true)
+[[ -z $unindented ]] || fail "a line under Keys: is not indented: $unindented"
 
 # Standard output that cannot be written to is an error, not a silent 0.
 if [[ -w /dev/full ]]; then

@@ -10,3 +10,28 @@ wine_wrapper() {
     printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$wine_sh" "$1" >"$2"
     chmod +x "$2"
 }
+
+# boxed WHAT STATUS PROGRAM.exe ARGUMENTS...: the program started as
+# Explorer starts it, with no standard handles (Wine's start); a message box
+# shows, smaller than the screen, Return closes it, and the program ends
+# with STATUS. WHAT names the case in a failure.
+boxed() {
+    local what=$1 expected=$2 i id= geometry width
+    shift 2
+    setsid "$wine_sh" start /wait /unix "$@" >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    for ((i = 0; i < 100; i++)); do
+        id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
+        still_running || { wait "$PROGRAM_PID"; fail "$what: it ended (status $?) with no message box"; }
+        sleep 0.1
+    done
+    [[ -n $id ]] || fail "$what: no message box within 10 s"
+    geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/ *Geometry: *//p')
+    width=$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x.*/\1/p')
+    ((${geometry%x*} < width)) || fail "$what: the window is $geometry, no message box"
+    # With no window manager the key goes to the window under the pointer.
+    xdotool mousemove --window "$id" 20 20
+    xdotool key Return
+    wait_program
+    [[ $STATUS == "$expected" ]] || fail "$what: exit status $STATUS after the message box, expected $expected"
+}

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program under Wine on an X server of its own, one case a run:
 #   run.sh CASE morventil.exe morventil-halts.exe VERSION
-# options    --help and --version print to standard output and end with 0
+# options    --help, /? and -? print the help in Windows words, start
+#            nothing and end with 0 (with no console, in a message box);
+#            --version prints the version; /gentle is an unknown option
 # key        Shift alone is no keystroke; a key ends the run with 0, silently
 # break      Ctrl+Break, then a key: "^C" on the console and 255
 # close      Alt+F4 closes the window: 255, silently
@@ -9,7 +11,8 @@
 #            program on a console): 255, silently
 # fullscreen F11 and Alt+Enter to a window and back to full screen
 # picture    the 4:3 picture between black bars on a wide screen
-# faults     a division fault and a stack overflow: their line, 200 and 202
+# faults     a division fault and a stack overflow: their line, 200 and 202;
+#            with no console, the line in a message box
 # nodisplay  no X display: the message line on the console and 1
 # box        no display and no console (started as from Explorer): the
 #            message line in a message box, then 1
@@ -60,14 +63,34 @@ wait_size() {
 
 case $case in
 options)
+    # With a display, a run that started would not end by itself.
+    start_x 1024x768x24
+    for args in --help -h "/?" "-?" "--gentle /?"; do
+        status=0
+        # shellcheck disable=SC2086
+        timeout 30 "$PROGRAM" $args >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+        [[ $status == 0 ]] || fail "$args: exit status $status, expected 0 at once"
+        text "$WORK/stdout" | grep -q '^Usage: morventil' || fail "$args printed: $(text "$WORK/stdout")"
+        [[ -s $WORK/stderr ]] && fail "$args: wrote to the console: $(text "$WORK/stderr")"
+        words=$(text "$WORK/stdout" | grep -n -i -E 'terminal|SIGTERM|signal|menu entry|morventil\(6\)|man page' || true)
+        [[ -z $words ]] || fail "$args: the help speaks of Linux: $words"
+        text "$WORK/stdout" | grep -q 'README.txt' || fail "$args: the help does not point to README.txt"
+        (($(text "$WORK/stdout" | wc -L) <= 79)) || fail "$args: a line of the help is wider than 79 columns"
+    done
     status=0
-    "$PROGRAM" --help >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
-    [[ $status == 0 ]] || fail "--help: exit status $status"
-    text "$WORK/stdout" | grep -q '^Usage: morventil' || fail "--help printed: $(text "$WORK/stdout")"
     "$PROGRAM" --version >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
     [[ $status == 0 ]] || fail "--version: exit status $status"
     [[ $(text "$WORK/stdout") == "morventil $version"$'\n'"$MORVENTIL_LICENCE" ]] ||
         fail "--version printed: $(text "$WORK/stdout")"
+    # An option written the Windows way that is none of the program's: its
+    # line and 2, and nothing starts.
+    status=0
+    timeout 30 "$PROGRAM" /gentle >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+    [[ $status == 2 ]] || fail "/gentle: exit status $status, expected 2"
+    [[ $(text "$WORK/stderr") == "morventil: unknown option '/gentle' (try 'morventil --help')" ]] ||
+        fail "/gentle: the console shows '$(text "$WORK/stderr")'"
+    # Started with no console, as from Explorer: the help in a message box.
+    boxed "/? with no console" 0 "$exe" "/?"
     ;;
 key)
     start_x
@@ -163,6 +186,12 @@ faults)
             fail "$what: standard output shows '$(text "$WORK/stdout")'"
         [[ -s $WORK/stderr ]] && fail "$what: wrote to the console: $(text "$WORK/stderr")"
     done
+    # Started with no standard handles (Wine's start, as Explorer starts
+    # it), the line shows in a message box.
+    start_x 1024x768x24
+    for row in divide:200 recurse:202; do
+        boxed "${row%:*} with no console" "${row#*:}" "$halts" "${row%:*}"
+    done
     ;;
 nodisplay)
     status=0
@@ -173,24 +202,9 @@ nodisplay)
     [[ -s $WORK/stdout ]] && fail "wrote to standard output: $(text "$WORK/stdout")"
     ;;
 box)
-    # Wine's start gives the program no standard handles, as Explorer gives
-    # none; SDL_VIDEODRIVER=dummy is a display no person sees.
+    # SDL_VIDEODRIVER=dummy is a display no person sees.
     start_x 1024x768x24
-    SDL_VIDEODRIVER=dummy setsid "$wine_sh" start /wait /unix "$exe" >"$WORK/stdout" 2>"$WORK/stderr" &
-    PROGRAM_PID=$!
-    for ((i = 0; i < 100; i++)); do
-        id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
-        still_running || { wait "$PROGRAM_PID"; fail "it ended (status $?) with no message box"; }
-        sleep 0.1
-    done
-    [[ -n $id ]] || fail "no message box within 10 s"
-    # The box is small, the line in it: no picture, no full-screen window.
-    geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/ *Geometry: *//p')
-    ((${geometry%x*} < 1024)) || fail "the message box is $geometry"
-    xdotool windowactivate --sync "$id" 2>/dev/null || xdotool mousemove 512 384
-    xdotool key Return
-    wait_program
-    [[ $STATUS == 1 ]] || fail "exit status $STATUS after the message box, expected 1"
+    SDL_VIDEODRIVER=dummy boxed "no display and no console" 1 "$exe"
     ;;
 shell)
     # Wine's start gives the program no standard handles, as Explorer does.

@@ -4,9 +4,9 @@
 #              of 40 ends it with 0, and so does a key
 #   /p HWND    the picture in the window given (morventil-preview's); when
 #              that window is destroyed the saver ends with 0
-#   /p HWND    of no window: the program's message line and 1
-#   /c         a message box (no settings), then 0; a bad option, or /p
-#              without a handle: a message box, then 2
+#   a bad command line, or /p HWND of no window: one line that says so on
+#              the console, and 2; with no console, in a message box
+# (/c, the settings dialog, is settings.sh's.)
 #   saver.sh morventil.scr morventil-preview.exe
 scr=$1
 preview=$2
@@ -68,30 +68,24 @@ PREVIEW_PID=
 wait_program
 [[ $STATUS == 0 ]] || fail "/p: exit status $STATUS once the window went, expected 0"
 
-# A handle that names no window: the program's message line and 1.
-status=0
-timeout 60 "$WORK/scr" /p 12345678 >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
-[[ $status == 1 ]] || fail "/p with no such window: exit status $status, expected 1"
-[[ $(tr -d '\r' <"$WORK/stderr") == "VGA Monitor and Graphics Card Required" ]] ||
-    fail "/p with no such window: the console shows '$(cat "$WORK/stderr")'"
+# Each bad command line: its line on the console it was started from, and 2.
+while IFS=: read -r args expected; do
+    status=0
+    # shellcheck disable=SC2086
+    timeout 60 "$WORK/scr" $args >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+    [[ $status == 2 ]] || fail "$args: exit status $status, expected 2"
+    [[ $(tr -d '\r' <"$WORK/stderr") == "morventil.scr: $expected" ]] ||
+        fail "$args: the console shows '$(cat "$WORK/stderr")'"
+    [[ -s $WORK/stdout ]] && fail "$args: wrote to standard output: $(cat "$WORK/stdout")"
+done <<'ROWS'
+/p 12345678:the preview window 12345678 does not exist
+/p:/p needs the preview window's handle
+/p 0:/p needs the preview window's handle
+/x:unknown option '/x'; it takes /s (show), /p HWND (preview) or /c (settings)
+/save:unknown option '/save'; it takes /s (show), /p HWND (preview) or /c (settings)
+ROWS
 
-# /c: the message box, then 0; a bad option, or /p without its handle: a
-# box, then 2.
-for row in "/c:0" "/x:2" "/p:2"; do
-    option=${row%:*} expected=${row#*:}
-    setsid "$WORK/scr" "$option" >"$WORK/stdout" 2>"$WORK/stderr" &
-    PROGRAM_PID=$!
-    id=
-    for ((i = 0; i < 100; i++)); do
-        id=$(xdotool search --onlyvisible --name '^Morventil$' 2>/dev/null | head -1) && [[ -n $id ]] && break
-        still_running || fail "$option: it ended with no message box"
-        sleep 0.1
-    done
-    [[ -n $id ]] || fail "$option: no message box within 10 s"
-    # With no window manager the key goes to the window under the pointer.
-    xdotool mousemove --window "$id" 20 20
-    xdotool key Return
-    wait_program
-    [[ $STATUS == "$expected" ]] || fail "$option: exit status $STATUS, expected $expected"
-done
+# Started with no console (Wine's start gives no standard handles, as
+# Explorer gives none), the line shows in a message box.
+boxed "/p 12345678 with no console" 2 "$scr" /p 12345678
 echo ok

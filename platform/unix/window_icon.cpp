@@ -1,11 +1,15 @@
+// The program's icon on its window on Unix (window_icon.h): the 64x64
+// picture, compiled in, through SDL.
 #include "platform/desktop/window_icon.h"
 
 #include <stdint.h>
 
 namespace {
 
+constexpr int WindowIconSize = 64;  // pixels across and down
+
 // The rows, top row first, each pixel 8-bit red, green, blue.
-const uint8_t IconPixels[Host::WindowIconSize][Host::WindowIconSize * 3] = {
+const uint8_t IconPixels[WindowIconSize][WindowIconSize * 3] = {
 #include "window_icon.inc"
 };
 

@@ -1,0 +1,19 @@
+// The command line and the help as Unix programs write them (conventions.h).
+#include "platform/desktop/conventions.h"
+
+namespace Host::Conventions {
+
+const char OptionMarks[] = "-";
+const char* const MoreHelpSpellings[] = {nullptr};
+
+const char HelpUsage[] = "--help";
+const char HelpStartScreen[] = " (the menu entry's way)\n";
+const char HelpOption[] = "  -h, --help      show this help and exit\n";
+const char HelpExitStatuses[] =
+    "  1    no display (\"VGA Monitor and Graphics Card Required\" on the terminal)\n"
+    "  2    an unknown option (one line on standard error; nothing is shown)\n"
+    "  255  Ctrl+Break, then a key; Ctrl-C in the terminal, SIGTERM, or the\n"
+    "       window closed\n";
+const char HelpClosing[] = "Arguments that do not begin with '-' are ignored. See morventil(6).\n";
+
+}  // namespace Host::Conventions

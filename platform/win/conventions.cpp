@@ -1,0 +1,29 @@
+// The command line and the help as Windows programs write them
+// (conventions.h): options begin with '-' or '/', /? asks for help, messages
+// show on the console the program was started from, or in a message box.
+#include "platform/desktop/conventions.h"
+
+namespace Host::Conventions {
+
+const char OptionMarks[] = "-/";
+const char* const MoreHelpSpellings[] = {"/?", "-?", nullptr};
+
+const char HelpUsage[] = "--help | /?";
+const char HelpStartScreen[] =
+    ";\n"
+    "                  started from Explorer with no option, it shows this first\n";
+const char HelpOption[] =
+    "  -h, --help, /?, -?\n"
+    "                  show this help and exit\n";
+const char HelpExitStatuses[] =
+    "  1    no display (\"VGA Monitor and Graphics Card Required\" on the console,\n"
+    "       or in a message box)\n"
+    "  2    an unknown option (one line on the console, or in a message box;\n"
+    "       nothing is shown)\n"
+    "  255  Ctrl+Break, then a key; Ctrl+C or Ctrl+Break in the console; the\n"
+    "       window's close button, or Alt+F4\n";
+const char HelpClosing[] =
+    "Arguments that do not begin with '-' or '/' are ignored. README.txt, beside\n"
+    "the program, tells more.\n";
+
+}  // namespace Host::Conventions
