@@ -14,6 +14,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -53,6 +54,7 @@ std::vector<std::string> Words(const std::string& line) {
 bool Have(const char* tool) { return access(tool, X_OK) == 0; }
 constexpr const char* Ffprobe = "/usr/bin/ffprobe";
 constexpr const char* Ffmpeg = "/usr/bin/ffmpeg";
+constexpr const char* Prlimit = "/usr/bin/prlimit";
 
 class Video : public ::testing::Test {
 protected:
@@ -142,11 +144,15 @@ protected:
     fs::path Dir;
 };
 
-// Everything in a folder, each file with its contents.
+// Everything in a folder, each file with its size and a hash of its bytes
+// (a video's bytes would flood a failure's message).
 std::map<std::string, std::string> Snapshot(const fs::path& folder) {
     std::map<std::string, std::string> entries;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        entries[entry.path().string()] = entry.is_regular_file() ? Contents(entry.path()) : "";
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string bytes = entry.is_regular_file() ? Contents(entry.path()) : "";
+        entries[entry.path().string()] = std::to_string(bytes.size()) + " bytes, hash " +
+                                         std::to_string(std::hash<std::string>()(bytes));
+    }
     return entries;
 }
 
@@ -383,6 +389,15 @@ TEST_F(Video, AVideoIsPutInPlaceWithTheOtherOutputsOrNotAtAll) {
     const Outcome full = Capture("--seconds 0.5 --size 64x48 --video {dir}/full.mp4 --log {dir}/old.log");
     EXPECT_EQ(full.Status, 3);
     EXPECT_NE(full.Errors.find("cannot write " + In("full.mp4") + ": "), std::string::npos) << full.Errors;
+    EXPECT_EQ(Snapshot(Dir), before);
+
+    // A write that fails while the video is encoded (a disk filling up: here
+    // a limit on the size of a file) ends the run with the video named.
+    if (!Have(Prlimit)) GTEST_SKIP() << "no prlimit here to limit a file's size";
+    const Outcome large = Wait(Start(Prlimit, "--fsize=200000 " CAPTURE_TOOL " --time " + std::string(Time) +
+                                                  " --seconds 2 --video {dir}/v.webm --png {dir}/new.png"));
+    EXPECT_EQ(large.Status, 3);
+    EXPECT_EQ(large.Errors, "morventil-capture: cannot write " + In("v.webm") + ": File too large\n");
     EXPECT_EQ(Snapshot(Dir), before);
 }
 
