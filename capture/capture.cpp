@@ -91,7 +91,9 @@ constexpr const char* Usage =
     "  --crf N             the video's quality: 0 best, up to 63 (VP9) or 51 (H.264);\n"
     "                      default 28 (VP9), 20 (H.264)\n"
     "  --gentle            the gentle view: a slower machine, and shown colours that\n"
-    "                      change at a limited pace (at most 3 flashes a second);\n"
+    "                      change at a limited pace; it flashes\n"
+    "                      " MORVENTIL_GENTLE_FLASH_FIGURE
+    ";\n"
     "                      the frames and the video show it, the log and --png the\n"
     "                      colour table\n"
     "  --help              show this help and exit\n"
@@ -105,8 +107,7 @@ constexpr const char* Usage =
     ",\n"
     "in the frames, the animation and the video as on the screen: eight times the\n"
     "limit of WCAG 2.3.1. It can trigger seizures in people with photosensitive\n"
-    "epilepsy. The gentle view (--gentle) flashes " MORVENTIL_GENTLE_FLASH_FIGURE
-    ".\n"
+    "epilepsy; the gentle view (--gentle) is the one to share.\n"
     "\n"
     "Exit status: the program's own (0 after the key); 2 for a bad command line;\n"
     "3 when an output cannot be written.\n";

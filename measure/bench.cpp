@@ -5,9 +5,14 @@
 //   Sweep            one sweep of 21 writes; with the 1991 bus time the beam
 //                    also draws the 26 lines it crosses
 //   DrawFrame        the beam drawing one whole 400-line frame of the scene
+//   SoftenFrame      the gentle view's softener taking one frame of the
+//                    animation (the slew limit and the flash rules' budget
+//                    for every pixel), two frames of different sweeps in turn
 //   ScaleFrame       one frame scaled to a picture of width x height, in
 //                    memory (320 x 960: the rows alone, as the X server's
 //                    route makes them)
+//   ScaleGentleFrame the same in the gentle view, whose blends are taken in
+//                    linear light
 //   PresentFrame     one frame put whole on a shown window of height x 4/3
 //                    height (a 4:3 picture: a whole multiple across at 960
 //                    and 2160, not at 1080) by each route: 1 the X server
@@ -45,6 +50,7 @@
 #include "platform/desktop/frames.h"
 #include "platform/desktop/presenter.h"
 #include "platform/emulated/emulated.h"
+#include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
 #include "platform/emulated/target.h"
 #include "platform/graph.h"
@@ -107,8 +113,27 @@ std::vector<uint32_t> AnimatedFrame() {
     return {vga.CompletedFrame(), vga.CompletedFrame() + Emulated::Vga::FramePixels};
 }
 
-void ScaleFrame(benchmark::State& state) {
+void SoftenFrame(benchmark::State& state) {
+    const std::vector<uint32_t> first = AnimatedFrame();
+    for (int i = 0; i < 5; ++i) SweepPalette(i % 2 == 0, true, 2);
+    Emulated::Vga& vga = Emulated::TheVga();
+    vga.Elapse(Emulated::DotsPerFrame);
+    vga.Scan();
+    const std::vector<uint32_t> second(vga.CompletedFrame(), vga.CompletedFrame() + Emulated::Vga::FramePixels);
+    static Emulated::Softener softener;
+    softener.Reset();
+    uint64_t frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        softener.Take((frame / 8 % 2 == 0 ? first : second).data(), frame);
+        benchmark::DoNotOptimize(softener.Frame());
+    }
+}
+BENCHMARK(SoftenFrame);
+
+void Scale(benchmark::State& state, bool gentle) {
     const std::vector<uint32_t> frame = AnimatedFrame();
+    Emulated::ShowGently(gentle);  // the gentle view blends in linear light
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     Emulated::Scaler scaler;
     scaler.Resize(width, height);
@@ -117,13 +142,17 @@ void ScaleFrame(benchmark::State& state) {
         scaler.Draw(frame.data(), out.data(), width);
         benchmark::DoNotOptimize(out.data());
     }
+    Emulated::ShowGently(false);
 }
+void ScaleFrame(benchmark::State& state) { Scale(state, false); }
+void ScaleGentleFrame(benchmark::State& state) { Scale(state, true); }
 BENCHMARK(ScaleFrame)
     ->ArgNames({"width", "height"})
     ->Args({320, 960})
     ->Args({1280, 960})
     ->Args({1440, 1080})
     ->Args({2880, 2160});
+BENCHMARK(ScaleGentleFrame)->ArgNames({"width", "height"})->Args({1440, 1080})->Args({640, 480});
 
 // The presenting cases' windows, each the size of its 4:3 picture: a whole
 // multiple across (1280 x 960, 2880 x 2160) and not (1440 x 1080).

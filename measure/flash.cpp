@@ -1,5 +1,6 @@
 // morventil-flash: how much the program's picture flashes, measured by WCAG
-// 2.2's definitions (measure/flash_meter.h) on every frame the beam draws. It
+// 2.2's definitions and by the saturated-red rule of ITU-R BT.1702
+// (measure/flash_meter.h) on every frame the beam draws. It
 // runs the program's own code on the emulated VGA with no window, as the
 // capture tool does, from a given time of day, for some seconds of emulated
 // time, and prints the figures on standard output.
@@ -10,9 +11,9 @@
 // The second form measures frames from outside (measure/flash_source.h): a
 // video, or a folder of PNGs, by the same rules.
 //
-// Exit status: the program's own exit code (0); 2 for a bad command line;
-// 3 when the figures cannot be written; 4 when a video or frames to measure
-// cannot be read.
+// Exit status: 0 when no count is over 3; 1 when one is; 2 for a bad command
+// line; 3 when the figures cannot be written; 4 when a video or frames to
+// measure cannot be read.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -38,6 +39,7 @@
 
 namespace {
 
+constexpr int OverLimitStatus = 1;
 constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
 constexpr double MostSeconds = 600;
@@ -47,11 +49,12 @@ constexpr const char* Usage =
     "Usage: morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]\n"
     "       morventil-flash --video FILE | --frames DIR [--fps N] [--seconds S]\n"
     "Runs Morventil on the emulated VGA with no window, from the time of day given,\n"
-    "and measures how its picture flashes, frame by frame as the beam drew it, by\n"
-    "the definitions of WCAG 2.2 (success criterion 2.3.1): general flashes (pairs\n"
-    "of opposing changes of relative luminance of at least 0.1 where the darker is\n"
-    "below 0.80), red flashes (pairs of opposing transitions to or from saturated\n"
-    "red), counted where they cover at least a quarter of a 10-degree field.\n"
+    "and measures how its picture flashes, frame by frame as the beam drew it: general\n"
+    "flashes (pairs of opposing changes of relative luminance of at least 0.1 where\n"
+    "the darker is below 0.80, WCAG 2.2 success criterion 2.3.1), and red flashes by\n"
+    "two rules: WCAG 2.2's (transitions to or from saturated red of more than 0.2 in\n"
+    "CIE 1976 u'v') and ITU-R BT.1702's (swings of (R-G-B) x 320 of saturated red of\n"
+    "at least 20), each counted where it covers at least a quarter of a 10-degree field.\n"
     "\n"
     "  --time HH:MM:SS.hh  the time of day the animation seeds its generator from\n"
     "  --seconds S         seconds of emulated time to measure (default 10, at most 600)\n"
@@ -65,10 +68,11 @@ constexpr const char* Usage =
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
-    "Prints the most general and red flashes in any one second and the share of the\n"
+    "Prints the most flashes in any one second by each rule and the share of the\n"
     "picture that flashes more than 3 times in some second.\n"
-    "Exit status: 0; 2 for a bad command line; 3 when the figures cannot be written;\n"
-    "4 when the video or the frames cannot be read.\n";
+    "Exit status: 0 when every count is at most 3; 1 when one is over 3; 2 for a bad\n"
+    "command line; 3 when the figures cannot be written; 4 when the video or the\n"
+    "frames cannot be read.\n";
 
 Machine::TimeOfDay Time{};
 std::string TimeText;
@@ -151,7 +155,8 @@ void Report(uint8_t status) {
     if (status != 0) return;  // interrupted: nothing to report
     const Tools::FlashFigures figures = Meter->Figures();
     const bool passes = figures.GeneralFlashes <= Tools::FlashMeter::Limit &&
-                        figures.RedFlashes <= Tools::FlashMeter::Limit;
+                        figures.RedFlashes <= Tools::FlashMeter::Limit &&
+                        figures.SaturatedRedFlashes <= Tools::FlashMeter::Limit;
     if (SourcePath.empty()) {
         printf("time: %s\n", TimeText.c_str());
         printf("view: %s\n", Gentle ? "gentle" : "full");
@@ -160,7 +165,8 @@ void Report(uint8_t status) {
     }
     printf("frames: %llu (%g s at %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds, Rate);
     printf("general flashes: %d in the worst second\n", figures.GeneralFlashes);
-    printf("red flashes: %d in the worst second\n", figures.RedFlashes);
+    printf("red flashes by WCAG 2.2 (u'v'): %d in the worst second\n", figures.RedFlashes);
+    printf("red flashes by ITU-R BT.1702 (saturated red): %d in the worst second\n", figures.SaturatedRedFlashes);
     printf("flashing area: %.1f %% of the picture flashes more than %d times in some second\n",
            100 * figures.FlashingShare, Tools::FlashMeter::Limit);
     printf("three flashes or below threshold: %s\n", passes ? "passes" : "fails");
@@ -177,6 +183,7 @@ void Report(uint8_t status) {
         fprintf(stderr, "morventil-flash: cannot write standard output: %s\n", strerror(errno));
         _exit(OutputStatus);
     }
+    if (!passes) _exit(OverLimitStatus);
 }
 
 // What is wrong with the choice of what to measure: the message, or nothing.

@@ -5,54 +5,6 @@
 
 namespace Tools {
 
-namespace {
-
-// An 8-bit sRGB component as linear light, 0 to 1.
-struct LinearTable {
-    float Value[256];
-    LinearTable() {
-        for (int c = 0; c < 256; ++c) {
-            const double s = c / 255.0;
-            Value[c] = static_cast<float>(s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4));
-        }
-    }
-};
-const LinearTable Linear;
-
-// What the measure needs of one colour.
-struct Colour {
-    float Luminance;
-    float U, V;  // CIE 1976 UCS chromaticity
-    bool Red;    // saturated red
-};
-
-Colour Measure(uint32_t rgb) {
-    const float r = Linear.Value[rgb >> 16 & 255], g = Linear.Value[rgb >> 8 & 255], b = Linear.Value[rgb & 255];
-    Colour c;
-    c.Luminance = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-    // sRGB (D65) to CIE XYZ.
-    const float x = 0.4124f * r + 0.3576f * g + 0.1805f * b;
-    const float y = c.Luminance;
-    const float z = 0.0193f * r + 0.1192f * g + 0.9505f * b;
-    const float d = x + 15 * y + 3 * z;
-    if (d > 0) {
-        c.U = 4 * x / d;
-        c.V = 9 * y / d;
-    } else {  // black: no hue, the white point's chromaticity
-        c.U = 0.1978f;
-        c.V = 0.4683f;
-    }
-    const float sum = r + g + b;
-    c.Red = sum > 0 && r >= 0.8f * sum;
-    return c;
-}
-
-constexpr float LuminanceStep = 0.1f;  // 10 % of the maximum relative luminance
-constexpr float DarkerBelow = 0.8f;
-constexpr float ChromaticityStep = 0.2f;
-
-}  // namespace
-
 FlashMeter::FlashMeter(int width, int height, double framesPerSecond)
     : Width(width),
       Height(height),
@@ -64,6 +16,7 @@ FlashMeter::FlashMeter(int width, int height, double framesPerSecond)
       Events(static_cast<size_t>(Window) * width * height, 0),
       GeneralInWindow(static_cast<size_t>(width) * height, 0),
       RedInWindow(static_cast<size_t>(width) * height, 0),
+      SaturatedRedInWindow(static_cast<size_t>(width) * height, 0),
       MostFlashes(static_cast<size_t>(width) * height, 0),
       Mask(static_cast<size_t>(width) * height),
       Sums(static_cast<size_t>(width + 1) * (height + 1), 0) {}
@@ -72,61 +25,38 @@ void FlashMeter::Add(const uint32_t* frame) {
     const size_t pixels = States.size();
     uint8_t* events = &Events[(Added % static_cast<uint64_t>(Window)) * pixels];
     uint32_t lastRgb = 0;
-    Colour colour{};
+    FlashRules::Colour colour{};
     bool measured = false;
     for (size_t p = 0; p < pixels; ++p) {
         // Frames come in runs of one colour: measure each run once.
         const uint32_t rgb = frame[p] & 0xFFFFFF;
         if (!measured || rgb != lastRgb) {
-            colour = Measure(rgb);
+            colour = FlashRules::Measure(rgb);
             lastRgb = rgb;
             measured = true;
         }
-        PixelState& s = States[p];
         // The frame leaving the window takes its transitions with it.
         if (Added >= static_cast<uint64_t>(Window)) {
-            GeneralInWindow[p] -= events[p] & GeneralEvent ? 1 : 0;
-            RedInWindow[p] -= events[p] & RedEvent ? 1 : 0;
+            GeneralInWindow[p] -= events[p] & FlashRules::General ? 1 : 0;
+            RedInWindow[p] -= events[p] & FlashRules::Red ? 1 : 0;
+            SaturatedRedInWindow[p] -= events[p] & FlashRules::SaturatedRed ? 1 : 0;
         }
         uint8_t event = 0;
-        const float l = colour.Luminance;
-        if (Added == 0) {
-            s.Low = s.High = l;
-            s.Direction = 0;
-            s.AnchorRed = colour.Red;
-            s.AnchorU = colour.U;
-            s.AnchorV = colour.V;
-        } else {
-            // A rise from the valley, or a fall from the peak, by the step.
-            if (s.Direction >= 0) s.High = std::max(s.High, l);
-            if (s.Direction <= 0) s.Low = std::min(s.Low, l);
-            if (s.Direction >= 0 && s.High - l >= LuminanceStep && l < DarkerBelow) {
-                s.Direction = -1;
-                s.Low = l;
-                event |= GeneralEvent;
-            } else if (s.Direction <= 0 && l - s.Low >= LuminanceStep && s.Low < DarkerBelow) {
-                s.Direction = 1;
-                s.High = l;
-                event |= GeneralEvent;
-            }
-            const float du = colour.U - s.AnchorU, dv = colour.V - s.AnchorV;
-            if ((colour.Red || s.AnchorRed) && du * du + dv * dv > ChromaticityStep * ChromaticityStep) {
-                s.AnchorRed = colour.Red;
-                s.AnchorU = colour.U;
-                s.AnchorV = colour.V;
-                event |= RedEvent;
-            }
-        }
+        if (Added == 0) States[p].Start(colour);
+        else event = States[p].Take(colour);
         events[p] = event;
-        GeneralInWindow[p] += event & GeneralEvent ? 1 : 0;
-        RedInWindow[p] += event & RedEvent ? 1 : 0;
-        const uint8_t flashes = static_cast<uint8_t>(std::max(GeneralInWindow[p], RedInWindow[p]) / 2);
+        GeneralInWindow[p] += event & FlashRules::General ? 1 : 0;
+        RedInWindow[p] += event & FlashRules::Red ? 1 : 0;
+        SaturatedRedInWindow[p] += event & FlashRules::SaturatedRed ? 1 : 0;
+        const uint8_t flashes = static_cast<uint8_t>(
+            std::max({GeneralInWindow[p], RedInWindow[p], SaturatedRedInWindow[p]}) / 2);
         MostFlashes[p] = std::max(MostFlashes[p], flashes);
     }
     ++Added;
     // This window's worst, if it beats the worst so far.
     while (Covers(GeneralInWindow, BestGeneral + 1)) ++BestGeneral;
     while (Covers(RedInWindow, BestRed + 1)) ++BestRed;
+    while (Covers(SaturatedRedInWindow, BestSaturatedRed + 1)) ++BestSaturatedRed;
 }
 
 bool FlashMeter::Covers(const std::vector<uint8_t>& counts, int threshold) {
@@ -164,6 +94,7 @@ FlashFigures FlashMeter::Figures() const {
     figures.Frames = Added;
     figures.GeneralFlashes = BestGeneral;
     figures.RedFlashes = BestRed;
+    figures.SaturatedRedFlashes = BestSaturatedRed;
     const size_t flashing = static_cast<size_t>(
         std::count_if(MostFlashes.begin(), MostFlashes.end(), [](uint8_t f) { return f > Limit; }));
     figures.FlashingShare = MostFlashes.empty() ? 0 : static_cast<double>(flashing) / MostFlashes.size();

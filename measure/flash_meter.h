@@ -1,5 +1,7 @@
 // Flashing measured on a sequence of frames, by the definitions of WCAG 2.2's
-// success criterion 2.3.1 (three flashes or below threshold):
+// success criterion 2.3.1 (three flashes or below threshold) and by the
+// saturated-red rule of ITU-R BT.1702 (which Ofcom's guidance and the
+// Harding test apply):
 //
 // - Each pixel's relative luminance: its sRGB components linearised and
 //   weighted 0.2126, 0.7152, 0.0722.
@@ -14,22 +16,36 @@
 //   (R / (R + G + B) >= 0.8, with the linearised components), whose
 //   chromaticities in the CIE 1976 UCS diagram (u', v') lie more than 0.2
 //   apart. Black and greys take the white point's chromaticity.
-// - A flash is a pair of opposing transitions: a pixel with T transitions in
-//   a one-second window flashed T / 2 times (rounded down) in it. A window is
-//   every run of frames whose instants fit in one second (71 frames at the
-//   beam's 70.086 a second).
-// - The area rule: flashes count only where the pixels flashing at least
-//   that often in the same second cover at least a quarter of some 10-degree
-//   field, which is a 341 x 256 rectangle of a 1024 x 768 screen: a third of
-//   the picture's width by a third of its height, anywhere in it. (The
-//   frames passed in are the whole 4:3 picture, every pixel the same area.)
+// - A saturated-red transition (ITU-R BT.1702): a change of the red swing,
+//   (R - G - B) x 320 where the colour is saturated red and 0 elsewhere
+//   (platform/emulated/light.h), of at least 20 between a peak and the
+//   following valley or a valley and the following peak, followed with that
+//   threshold as hysteresis as the general transitions are.
+// - A flash is a pair of opposing transitions of one rule: a pixel with T
+//   transitions of it in a one-second window flashed T / 2 times (rounded
+//   down) in it. (The general and saturated-red transitions alternate, as
+//   the peaks and valleys of one quantity do; the red ones go to or from
+//   saturated red.) A window is every run of frames whose instants fit in
+//   one second (71 frames at the beam's 70.086 a second).
+// - The area rule, for each rule alike: flashes count only where the pixels
+//   flashing at least that often in the same second cover at least a
+//   quarter of some 10-degree field, which is a 341 x 256 rectangle of a
+//   1024 x 768 screen: a third of the picture's width by a third of its
+//   height, anywhere in it. (The frames passed in are the whole 4:3
+//   picture, every pixel the same area.)
+//   ITU-R BT.1702 and Ofcom count flashes over a quarter of the whole
+//   screen, nine times that area: a count here is never below theirs.
 //
 // Not modelled: the exception for fine, balanced patterns (checkerboards of
 // squares under 0.1 degree), which a picture of wide bands never meets.
+//
+// The meter takes any sequence of RGB frames of one size at a known rate.
 #pragma once
 #include <stdint.h>
 
 #include <vector>
+
+#include "platform/emulated/flash_rules.h"
 
 namespace Tools {
 
@@ -38,9 +54,10 @@ struct FlashFigures {
     // The most flashes in any one-second window over at least a quarter of
     // some 10-degree field: above 3 fails the criterion.
     int GeneralFlashes = 0;
-    int RedFlashes = 0;
+    int RedFlashes = 0;           // WCAG 2.2: a change of (u', v') to or from saturated red
+    int SaturatedRedFlashes = 0;  // ITU-R BT.1702: swings of (R - G - B) x 320 of saturated red
     // The share of the picture (0 to 1) whose pixels flash more than three
-    // times, general or red, in some one-second window.
+    // times, by any of the rules, in some one-second window.
     double FlashingShare = 0;
 };
 
@@ -64,27 +81,20 @@ public:
     static constexpr int Limit = 3;  // flashes a second the criterion allows
 
 private:
-    struct PixelState {
-        float Low, High;   // the valley and the peak being followed
-        int8_t Direction;  // +1 after a rise, -1 after a fall, 0 before the first
-        bool AnchorRed;    // the state at the last red transition
-        float AnchorU, AnchorV;
-    };
-    enum : uint8_t { GeneralEvent = 1, RedEvent = 2 };
-
     // Whether the pixels whose count (in counts) is at least threshold cover
     // a quarter of some field.
     bool Covers(const std::vector<uint8_t>& counts, int threshold);
 
     int Width, Height, FieldW, FieldH, Window;
     uint64_t Added = 0;
-    std::vector<PixelState> States;
-    std::vector<uint8_t> Events;                        // Window frames of events, a ring
-    std::vector<uint8_t> GeneralInWindow, RedInWindow;  // transitions in the window now
-    std::vector<uint8_t> MostFlashes;                   // each pixel's most flashes, general or red, in any window
+    std::vector<FlashRules::Tracker> States;
+    std::vector<uint8_t> Events;  // Window frames of events, a ring
+    // Transitions in the window now, by each rule.
+    std::vector<uint8_t> GeneralInWindow, RedInWindow, SaturatedRedInWindow;
+    std::vector<uint8_t> MostFlashes;  // each pixel's most flashes, by any rule, in any window
     std::vector<uint8_t> Mask;
     std::vector<uint32_t> Sums;
-    int BestGeneral = 0, BestRed = 0;
+    int BestGeneral = 0, BestRed = 0, BestSaturatedRed = 0;
 };
 
 }  // namespace Tools

@@ -29,8 +29,8 @@ std::string HelpText() {
              "it within that limit.\n"
              "\n"
              "  --gentle        the gentle view: the same program on a machine 100 times\n"
-             "                  slower, its colours shown changing at a limited pace; it\n"
-             "                  flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".\n"
+             "                  slower, its colours changing at a limited pace; it flashes\n"
+             "                  " MORVENTIL_GENTLE_FLASH_FIGURE ".\n"
              "  --start-screen  first a screen with this warning: Enter or Space starts,\n"
              "                  G starts the gentle view, Esc leaves",
              HelpStartScreen,

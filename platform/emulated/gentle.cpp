@@ -1,6 +1,5 @@
 #include "platform/emulated/gentle.h"
 
-#include <math.h>
 #include <string.h>
 
 #include "platform/emulated/emulated.h"
@@ -11,30 +10,6 @@ namespace {
 
 Softener TheSoftener;
 bool Gentle = false;
-
-// An 8-bit sRGB component as linear light, and back: the limit works on
-// light, as the eye and the flash measure take it, not on the coded values.
-constexpr int FromLinearBits = 12;
-struct Curves {
-    uint16_t ToLinear[256];
-    uint8_t FromLinear[1 << FromLinearBits];
-    Curves() {
-        for (int c = 0; c < 256; ++c) {
-            const double s = c / 255.0;
-            const double l = s <= 0.04045 ? s / 12.92 : pow((s + 0.055) / 1.055, 2.4);
-            ToLinear[c] = static_cast<uint16_t>(lround(l * Softener::LinearMax));
-        }
-        for (int i = 0; i < (1 << FromLinearBits); ++i) {
-            const double l = (i + 0.5) / (1 << FromLinearBits);
-            const double s = l <= 0.0031308 ? l * 12.92 : 1.055 * pow(l, 1 / 2.4) - 0.055;
-            FromLinear[i] = static_cast<uint8_t>(lround(s * 255));
-        }
-    }
-};
-const Curves& TheCurves() {
-    static const Curves curves;
-    return curves;
-}
 
 uint16_t Towards(uint16_t shown, uint16_t target) {
     constexpr int Step = Softener::StepPerFrame;
@@ -56,46 +31,107 @@ void ShowGently(bool gentle) {
 bool ShownGently() { return Gentle; }
 
 void Softener::Reset() {
-    memset(Linear, 0, sizeof Linear);
+    memset(Pixels, 0, sizeof Pixels);
+    const FlashRules::Colour black = FlashRules::Measure(0);
+    for (Pixel& p : Pixels) p.Rules.Start(black);
+    // Every pixel's state is its left neighbour's, but for the first of a line.
+    memset(SameAsLeft, 1, sizeof SameAsLeft);
+    for (int line = 0; line < VisibleLines; ++line) SameAsLeft[line * Vga::Width] = 0;
     for (uint32_t& p : Shown) p = 0xFF000000u;
     memset(LineChanged, 0, sizeof LineChanged);
 }
 
+namespace {
+
+uint32_t Encode(const uint16_t linear[3]) {
+    const Light::Curves& curves = Light::TheCurves();
+    constexpr int Shift = 16 - Light::FromLinearBits;
+    return 0xFF000000u | uint32_t{curves.FromLinear[linear[0] >> Shift]} << 16 |
+           uint32_t{curves.FromLinear[linear[1] >> Shift]} << 8 | curves.FromLinear[linear[2] >> Shift];
+}
+
+}  // namespace
+
+uint32_t Softener::Step(Pixel& p, uint32_t shown, const uint16_t target[3], uint64_t completed) {
+    uint16_t to[3];
+    for (int c = 0; c < 3; ++c) to[c] = Towards(p.Linear[c], target[c]);
+    uint32_t colour = Encode(to);
+    if (colour == shown) {  // the same colour shown: no transition
+        memcpy(p.Linear, to, sizeof to);
+        return shown;
+    }
+    FlashRules::Tracker rules = p.Rules;
+    uint8_t events = rules.Take(FlashRules::Measure(colour & 0xFFFFFF));
+    const uint32_t oldest = p.Transitions[GentleTransitionsPerWindow - 1];
+    const bool room = oldest == 0 || completed - (oldest - 1) >= static_cast<uint64_t>(GentleWindowFrames);
+    if (events != 0 && !room) {
+        // The longest part of the step, in sixteenths, that makes no
+        // transition; none at all holds the pixel.
+        const uint16_t from[3] = {p.Linear[0], p.Linear[1], p.Linear[2]};
+        int made = 0, failed = 16;
+        uint16_t best[3] = {from[0], from[1], from[2]};
+        uint32_t bestColour = shown;
+        FlashRules::Tracker bestRules = p.Rules;
+        while (failed - made > 1) {
+            const int part = (made + failed) / 2;
+            uint16_t at[3];
+            for (int c = 0; c < 3; ++c) at[c] = static_cast<uint16_t>(from[c] + (to[c] - from[c]) * part / 16);
+            const uint32_t atColour = Encode(at);
+            FlashRules::Tracker atRules = p.Rules;
+            if (atColour == shown || atRules.Take(FlashRules::Measure(atColour & 0xFFFFFF)) == 0) {
+                made = part;
+                memcpy(best, at, sizeof at);
+                bestColour = atColour;
+                bestRules = atRules;
+            } else {
+                failed = part;
+            }
+        }
+        memcpy(to, best, sizeof best);
+        colour = bestColour;
+        rules = bestRules;
+        events = 0;
+    }
+    memcpy(p.Linear, to, sizeof to);
+    p.Rules = rules;
+    if (events != 0) {
+        memmove(p.Transitions + 1, p.Transitions, sizeof p.Transitions - sizeof p.Transitions[0]);
+        p.Transitions[0] = static_cast<uint32_t>(completed + 1);
+    }
+    return colour;
+}
+
 void Softener::Take(const uint32_t* frame, uint64_t completed) {
-    const Curves& curves = TheCurves();
-    constexpr int Shift = 16 - FromLinearBits;
+    const Light::Curves& curves = Light::TheCurves();
     for (int line = 0; line < VisibleLines; ++line) {
         const uint32_t* in = frame + line * Vga::Width;
-        uint16_t(*state)[3] = Linear + line * Vga::Width;
+        Pixel* pixels = Pixels + line * Vga::Width;
         uint32_t* out = Shown + line * Vga::Width;
         bool changed = false;
         // The picture is made of wide runs of one colour, and a pixel whose
-        // beam colour and shown colour are its left neighbour's moves as the
-        // neighbour did.
-        uint32_t lastIn = 0;
-        uint16_t lastFrom[3] = {0, 0, 0};
-        bool have = false;
+        // beam colour and state are its left neighbour's moves as the
+        // neighbour did: its state is left as the neighbour's (SameAsLeft),
+        // not copied, until its beam colour parts from the neighbour's.
+        uint8_t* same = SameAsLeft + line * Vga::Width;
+        Pixel before, after;  // the state of the pixel to the left, before and after the step
         for (int x = 0; x < Vga::Width; ++x) {
-            uint16_t* s = state[x];
-            if (have && in[x] == lastIn && s[0] == lastFrom[0] && s[1] == lastFrom[1] && s[2] == lastFrom[2]) {
-                s[0] = state[x - 1][0];
-                s[1] = state[x - 1][1];
-                s[2] = state[x - 1][2];
-                out[x] = out[x - 1];
-                continue;
+            Pixel& p = pixels[x];
+            if (same[x]) {
+                if (in[x] == in[x - 1]) {
+                    out[x] = out[x - 1];
+                    continue;
+                }
+                memcpy(&p, &before, sizeof p);  // its own from here on
+            } else {
+                memcpy(&before, &p, sizeof p);
             }
-            have = true;
-            lastIn = in[x];
-            lastFrom[0] = s[0];
-            lastFrom[1] = s[1];
-            lastFrom[2] = s[2];
-            s[0] = Towards(s[0], curves.ToLinear[in[x] >> 16 & 255]);
-            s[1] = Towards(s[1], curves.ToLinear[in[x] >> 8 & 255]);
-            s[2] = Towards(s[2], curves.ToLinear[in[x] & 255]);
-            const uint32_t colour = 0xFF000000u | uint32_t{curves.FromLinear[s[0] >> Shift]} << 16 |
-                                    uint32_t{curves.FromLinear[s[1] >> Shift]} << 8 | curves.FromLinear[s[2] >> Shift];
+            const uint16_t target[3] = {curves.ToLinear[in[x] >> 16 & 255], curves.ToLinear[in[x] >> 8 & 255],
+                                        curves.ToLinear[in[x] & 255]};
+            const uint32_t colour = Step(p, out[x], target, completed);
             if (colour != out[x]) changed = true;
             out[x] = colour;
+            same[x] = x > 0 && memcmp(&p, &after, sizeof p) == 0;
+            memcpy(&after, &p, sizeof p);
         }
         if (changed) LineChanged[line] = completed;
     }

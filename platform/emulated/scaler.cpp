@@ -1,5 +1,8 @@
 #include "platform/emulated/scaler.h"
 
+#include "platform/emulated/gentle.h"
+#include "platform/emulated/light.h"
+
 #include <string.h>
 
 #include <algorithm>
@@ -17,6 +20,19 @@ uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
     return 0xFF000000u | rb | g;
 }
 
+// The same in linear light, as the gentle view blends: a blend of two pixels
+// then moves no faster than the faster of them.
+uint32_t BlendLinear(uint32_t a, uint32_t b, uint32_t w) {
+    const Light::Curves& curves = Light::TheCurves();
+    constexpr int Shift = 8 + 16 - Light::FromLinearBits;
+    uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t la = curves.ToLinear[a >> shift & 255], lb = curves.ToLinear[b >> shift & 255];
+        out |= uint32_t{curves.FromLinear[(la * (256 - w) + lb * w) >> Shift]} << shift;
+    }
+    return out;
+}
+
 // Each pixel of a line k times over.
 template <int K>
 void Repeat(const uint32_t* __restrict line, uint32_t* __restrict out) {
@@ -24,8 +40,13 @@ void Repeat(const uint32_t* __restrict line, uint32_t* __restrict out) {
         for (int i = 0; i < K; ++i) out[x * K + i] = line[x];
 }
 
-// A line of the frame b's share w of the way from a to b, byte by byte.
-void BlendLines(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out) {
+// A line of the frame b's share w of the way from a to b, byte by byte, or
+// in linear light.
+void BlendLines(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, bool linear) {
+    if (linear) {
+        for (int x = 0; x < Scaler::FrameWidth; ++x) out[x] = a[x] == b[x] ? a[x] : BlendLinear(a[x], b[x], w);
+        return;
+    }
     const uint8_t* pa = reinterpret_cast<const uint8_t*>(a);
     const uint8_t* pb = reinterpret_cast<const uint8_t*>(b);
     uint8_t* po = reinterpret_cast<uint8_t*>(out);
@@ -119,7 +140,8 @@ void Scaler::Expand(const uint32_t* line, uint32_t* out) const {
         if (end < FrameWidth) {
             const uint32_t next = line[end];
             for (const int until = PureStart[end]; o < until; ++o)
-                out[o] = Blend(colour, next, Columns[static_cast<size_t>(o)].Weight);
+                out[o] = Linear ? BlendLinear(colour, next, Columns[static_cast<size_t>(o)].Weight)
+                                : Blend(colour, next, Columns[static_cast<size_t>(o)].Weight);
         }
         x = end;
     }
@@ -131,6 +153,7 @@ Scaler::Rows Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch, const
     const uint32_t* expanded = nullptr;      // the output row holding the line last widened
     const uint32_t* expandedFrom = nullptr;  // that line in the frame
     Rows drawn{Height(), -1};
+    Linear = ShownGently();
     for (int row = 0; row < Height(); ++row, out += pitch) {
         const Tap& r = Lines[static_cast<size_t>(row)];
         const uint32_t* a = frame + r.A * FrameWidth;
@@ -148,7 +171,7 @@ Scaler::Rows Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch, const
         if (r.Weight != 0 && memcmp(a, b, lineBytes) != 0) {
             // Between two different lines: blended at the frame's width, then
             // widened; widening is itself a blend, so the order does not matter.
-            BlendLines(a, b, r.Weight, Mixed);
+            BlendLines(a, b, r.Weight, Mixed, Linear);
             Expand(Mixed, out);
         } else if (a != expandedFrom && (expanded == nullptr || memcmp(expandedFrom, a, lineBytes) != 0)) {
             // A line not shown yet: widened straight into its row.

@@ -3,6 +3,11 @@
 // repeated, then smoothly (two taps) to the picture's size. A picture that is
 // a whole multiple comes out as plain repeated pixels; any other size stays
 // crisp, with at most a one-pixel blend at each edge between two pixels.
+// The blends mix the coded 8-bit values, as a display's own scaling does;
+// in the gentle view (gentle.h) they mix linear light instead, so that a
+// blended pixel changes no faster than the two it blends (the gentle view's
+// limit then holds for every pixel of the picture, up to the rounding to
+// 8 bits).
 #pragma once
 #include <stdint.h>
 
@@ -55,6 +60,7 @@ private:
     uint16_t PureStart[FrameWidth + 1] = {};
     uint16_t BlendStart[FrameWidth] = {};
     uint32_t Mixed[FrameWidth];  // two lines blended
+    bool Linear = false;         // blending in linear light: the gentle view is shown
 };
 
 // The largest 4:3 picture that fits width x height, centred.

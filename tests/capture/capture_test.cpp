@@ -1061,11 +1061,15 @@ TEST_F(CaptureTool, TheManualPageIsCleanAndDescribesEveryOption) {
 TEST_F(CaptureTool, FlashToolPrintsTheFiguresOfARun) {
     const auto flash = [this](const std::string& args) { return Wait(Start(Words(args), false, FLASH_TOOL)); };
     const Outcome run = flash("--time 13:45:30.25 --seconds=1.5");
-    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Status, 1);  // the full effect is over the limit
     EXPECT_EQ(run.Errors, "");
-    const std::string lines[] = {"time: 13:45:30.25\n", "frames: 105 (1.5 s at 70.086 a second)\n",
-                                 "general flashes: ",   "red flashes: ",
-                                 "flashing area: ",     "three flashes or below threshold: fails\n"};
+    const std::string lines[] = {"time: 13:45:30.25\n",
+                                 "frames: 105 (1.5 s at 70.086 a second)\n",
+                                 "general flashes: ",
+                                 "red flashes by WCAG 2.2 (u'v'): ",
+                                 "red flashes by ITU-R BT.1702 (saturated red): ",
+                                 "flashing area: ",
+                                 "three flashes or below threshold: fails\n"};
     for (const std::string& line : lines) EXPECT_NE(run.Output.find(line), std::string::npos) << run.Output;
 
     EXPECT_EQ(flash("--version").Output, "morventil-flash " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n");

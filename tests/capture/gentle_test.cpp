@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -33,23 +34,45 @@ double After(const std::string& output, const std::string& label) {
     return at == std::string::npos ? -1 : std::stod(output.substr(at + label.size()));
 }
 
-TEST(GentleView, FlashesAtMostThreeTimesInEverySecondOfALongRunAndStillMoves) {
-    for (const char* time : {"00:00:00.00", "13:45:30.25", "21:00:00.00"}) {
-        SCOPED_TRACE(time);
-        const Ran run = Tool(std::string(FLASH_TOOL) + " --gentle --seconds 20 --time " + time);
-        ASSERT_EQ(run.Status, 0) << run.Output;
-        EXPECT_LE(After(run.Output, "general flashes: "), 3) << run.Output;
-        EXPECT_GE(After(run.Output, "general flashes: "), 0) << run.Output;
-        EXPECT_LE(After(run.Output, "red flashes: "), 3) << run.Output;
-        EXPECT_GE(After(run.Output, "red flashes: "), 0) << run.Output;
-        // Every frame moves, and over every 10 s the colours change by far
-        // more than an eye tells apart.
-        EXPECT_EQ(After(run.Output, "frames that moved: "), 100.0) << run.Output;
-        EXPECT_GE(After(run.Output, ", least "), 10.0) << run.Output;
+// Every hour of the day, and the time of the pictures in the docs, 20 s from
+// the first frame (the fade-in included): at most 2 flashes in any second by
+// each rule, every frame moves, and over every 10 s the colours change by far
+// more than an eye tells apart.
+class GentleViewAtEveryHour : public testing::TestWithParam<std::string> {};
+
+TEST_P(GentleViewAtEveryHour, FlashesAtMostTwiceInAnySecondByEachRuleAndStillMoves) {
+    const Ran run = Tool(std::string(FLASH_TOOL) + " --gentle --seconds 20 --time " + GetParam());
+    EXPECT_EQ(run.Status, 0) << run.Output;
+    for (const char* rule :
+         {"general flashes: ", "red flashes by WCAG 2.2 (u'v'): ", "red flashes by ITU-R BT.1702 (saturated red): "}) {
+        EXPECT_LE(After(run.Output, rule), 2) << rule << "\n" << run.Output;
+        EXPECT_GE(After(run.Output, rule), 0) << rule << "\n" << run.Output;
     }
-    // The same measure finds the full effect's flashes.
+    EXPECT_EQ(After(run.Output, "frames that moved: "), 100.0) << run.Output;
+    EXPECT_GE(After(run.Output, ", least "), 10.0) << run.Output;
+}
+
+std::vector<std::string> Times() {
+    std::vector<std::string> times;
+    for (int hour = 0; hour < 24; ++hour) times.push_back((hour < 10 ? "0" : "") + std::to_string(hour) + ":00:00.00");
+    times.push_back("13:45:30.25");
+    return times;
+}
+
+INSTANTIATE_TEST_SUITE_P(Hours, GentleViewAtEveryHour, testing::ValuesIn(Times()),
+                         [](const testing::TestParamInfo<std::string>& time) {
+                             // 07:00:00.00 is At7, 13:45:30.25 At13_45_30_25.
+                             std::string name = time.param.substr(0, 2);
+                             if (name[0] == '0') name.erase(0, 1);
+                             if (time.param.substr(2) != ":00:00.00")
+                                 for (const char c : time.param.substr(2)) name += c == ':' || c == '.' ? '_' : c;
+                             return "At" + name;
+                         });
+
+TEST(GentleView, TheFlashToolFindsTheFullEffectsFlashesAndFailsIt) {
     const Ran full = Tool(std::string(FLASH_TOOL) + " --seconds 3 --time 13:45:30.25");
     EXPECT_GT(After(full.Output, "general flashes: "), 3) << full.Output;
+    EXPECT_EQ(full.Status, 1) << full.Output;
 }
 
 TEST(GentleView, MakesTheSameColourTableWritesInTheSameOrder) {

@@ -111,11 +111,14 @@ check_tree() {
 
     # The screensaver's settings, where it is installed.
     if [[ $saver == 1 ]]; then
-        grep -q '<screensaver name="morventil-saver"' "$p/share/xscreensaver/config/morventil-saver.xml" ||
+        local settings=$p/share/xscreensaver/config/morventil-saver.xml
+        grep -q '<screensaver name="morventil-saver"' "$settings" ||
             fail "the screensaver's settings do not name morventil-saver"
+        tr -s ' \n' ' ' <"$settings" | grep -qF "the picture flashes $figure" ||
+            fail "the screensaver's settings lack the warning with the figure"
         # Its man page names the module where it was installed.
         zcat "$p/share/man/man6/morventil-saver.6.gz" | sed 's/\\-/-/g' |
-            grep -qF "/$prefix/libexec/xscreensaver/morventil-saver -root -gentle" ||
+            grep -qF "/$prefix/libexec/xscreensaver/morventil-saver -root" ||
             fail "the screensaver's man page does not give its installed path"
     fi
 

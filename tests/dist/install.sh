@@ -27,9 +27,9 @@ $(cat "$WORK/diff")"
 
 check_tree "$root" "$prefix" bin "$version" "$id" "$saver" "$figure"
 
-# The places outside the install that state the figure (the README's
+# The place outside the install that states the figure (the README's
 # quoting and emphasis aside).
-for f in README.md dist/xscreensaver/morventil-saver.xml; do
+for f in README.md; do
     sed 's/^> //' "$SOURCE_DIR/$f" | tr -d '*' | tr -s ' \n' ' ' | grep -qiF "the picture flashes $figure" ||
         fail "$f lacks the warning with the figure"
 done

@@ -280,7 +280,11 @@ TEST_F(Saver, DrawsTheFramesIntoTheWindowItIsGivenAndEndsWith0OnSigtermOrSigint)
         const ::Window w = MakeWindow(640, 480);
         std::vector<std::string> variables;
         if (c.variable) variables.push_back("XSCREENSAVER_WINDOW=0x" + ToHex(w));
-        Start(c.arguments(w), variables);
+        // The full effect, whose frames show apart at once (the gentle view
+        // fades in from black).
+        std::vector<std::string> arguments = c.arguments(w);
+        arguments.push_back("-full");
+        Start(arguments, variables);
         const Area picture = PictureIn(w, 640, 480);
         ASSERT_TRUE(PictureShown(picture)) << "the window shows no picture";
         ExpectTheFrames(picture);
@@ -291,7 +295,7 @@ TEST_F(Saver, DrawsTheFramesIntoTheWindowItIsGivenAndEndsWith0OnSigtermOrSigint)
 }
 
 TEST_F(Saver, DrawsOnTheRootWindowWithRoot) {
-    Start({"-root"});
+    Start({"-root", "-full"});
     const int width = DisplayWidth(X, DefaultScreen(X)), height = DisplayHeight(X, DefaultScreen(X));
     const Area picture = PictureIn(DefaultRootWindow(X), width, height);
     ASSERT_TRUE(PictureShown(picture)) << "the root window shows no picture";
@@ -302,7 +306,7 @@ TEST_F(Saver, DrawsOnTheRootWindowWithRoot) {
 
 // Without a window to draw into it makes its own, and takes no key in it.
 TEST_F(Saver, MakesAWindowOfItsOwnAndReadsNoKeys) {
-    Start({});
+    Start({"-full"});
     const ::Window w = OwnWindow();
     ASSERT_NE(w, 0u) << "no window of its own";
     XWindowAttributes attributes;
@@ -362,8 +366,9 @@ TEST_F(Saver, ABadCommandLineOrAMissingWindowGetsOneLine) {
 }
 
 // The gentle view's colours drift from one look to the next, where the full
-// effect's jump; of -gentle and -no-gentle the last counts.
-TEST_F(Saver, GentleShowsColoursThatDriftAndTheLastOfGentleOrNoGentleCounts) {
+// effect's jump. The saver is gentle unless -full asks for the full effect
+// (-no-gentle is its old name); of the options the last counts.
+TEST_F(Saver, IsGentleUnlessFullIsAskedForAndTheLastOfTheViewsGivenCounts) {
     // The mean change of a component, 0 to 255, over the picture between
     // two looks 50 ms apart, the most of three such pairs: about 10 in the
     // gentle view, 75 to 110 in the full effect.
@@ -390,7 +395,11 @@ TEST_F(Saver, GentleShowsColoursThatDriftAndTheLastOfGentleOrNoGentleCounts) {
     const struct {
         std::vector<std::string> options;
         bool gentle;
-    } cases[] = {{{"-gentle"}, true}, {{"--gentle"}, true}, {{"-gentle", "-no-gentle"}, false}, {{}, false}};
+    } cases[] = {{{}, true},
+                 {{"--full"}, false},
+                 {{"-full"}, false},
+                 {{"-full", "--gentle"}, true},
+                 {{"-gentle", "-no-gentle"}, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.options.empty() ? "no option" : c.options.back());
         const ::Window w = MakeWindow(320, 240);
