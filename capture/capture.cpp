@@ -31,6 +31,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <optional>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "app/morventil.h"
+#include "capture/frame_pace.h"
 #include "capture/frame_pipeline.h"
 #include "capture/options.h"
 #include "capture/output.h"
@@ -46,6 +48,7 @@
 #include "capture/png_writer.h"
 #include "capture/progress.h"
 #include "capture/quoted.h"
+#include "capture/video_writer.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
@@ -57,11 +60,15 @@ namespace {
 constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
 constexpr double MostSeconds = 600;
+constexpr uint32_t MostFps = 240;
+constexpr int VideoFps = 60;                    // unless --fps says otherwise
+constexpr int LeastSide = 16, MostSide = 4096;  // of --size
 constexpr const char* AnimationName = "morventil.webp";
 
 constexpr const char* Usage =
     "Usage: morventil-capture --time HH:MM:SS.hh [--sweeps N] [--log FILE] [--png FILE]\n"
-    "                         [--frames DIR --seconds S] [--gentle]\n"
+    "                         [--frames DIR] [--video FILE] [--seconds S] [--fps N]\n"
+    "                         [--size WxH] [--codec vp9|h264] [--crf N] [--gentle]\n"
     "Runs Morventil from start-up to shutdown on the emulated VGA, with no window,\n"
     "and writes what its colour table received and what its screen showed.\n"
     "\n"
@@ -72,13 +79,23 @@ constexpr const char* Usage =
     "  --png FILE          the 320x200 screen as it showed when the key was found\n"
     "  --frames DIR        every frame the beam drew, as DIR/frame-00001.png and on\n"
     "                      (640x480, the picture at 4:3) and DIR/morventil.webp\n"
-    "  --seconds S         with --frames: the first S seconds of emulated time\n"
-    "                      (above 0, at most 600); a key from --sweeps may end it sooner\n"
+    "  --video FILE        a video: FILE.webm (VP9), FILE.mp4 (H.264) or FILE.mkv\n"
+    "  --seconds S         with --frames or --video: the first S seconds of emulated\n"
+    "                      time (above 0, at most 600); a key from --sweeps may end\n"
+    "                      it sooner\n"
+    "  --fps N             frames a second of the video (default 60) and of --frames\n"
+    "                      (default: every frame of the beam's 70.086), 1 to 240\n"
+    "  --size WxH          the video's size (default 1280x960), even numbers from 16\n"
+    "                      to 4096; the 4:3 picture is centred in it\n"
+    "  --codec vp9|h264    the video's codec in a .mkv file (default vp9)\n"
+    "  --crf N             the video's quality: 0 best, up to 63 (VP9) or 51 (H.264);\n"
+    "                      default 28 (VP9), 20 (H.264)\n"
     "  --gentle            the gentle view: a slower machine, and shown colours that\n"
     "                      change at a limited pace; it flashes\n"
     "                      " MORVENTIL_GENTLE_FLASH_FIGURE
     ";\n"
-    "                      the frames show it, the log and --png the colour table\n"
+    "                      the frames and the video show it, the log and --png the\n"
+    "                      colour table\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -88,8 +105,9 @@ constexpr const char* Usage =
     "\n"
     "WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE
     ",\n"
-    "in the frames and the animation as on the screen: eight times the limit of\n"
-    "WCAG 2.3.1. It can trigger seizures in people with photosensitive epilepsy.\n"
+    "in the frames, the animation and the video as on the screen: eight times the\n"
+    "limit of WCAG 2.3.1. It can trigger seizures in people with photosensitive\n"
+    "epilepsy; the gentle view (--gentle) is the one to share.\n"
     "\n"
     "Exit status: the program's own (0 after the key); 2 for a bad command line;\n"
     "3 when an output cannot be written.\n";
@@ -101,13 +119,19 @@ struct Settings {
     std::string LogPath;
     std::string PngPath;
     std::string FramesDir;
+    std::string VideoPath;
     double Seconds = 0;
+    uint32_t Fps = 0;  // 0: not given
+    int Width = 1280, Height = 960;
+    bool SizeGiven = false;
+    std::optional<Tools::VideoCodec> Codec;
+    int Crf = -1;  // -1: not given
     bool Gentle = false;
     bool Help = false, Version = false;
 };
 
 Settings Chosen;
-Tools::OutputFile LogFile, PngFile, AnimationFile;
+Tools::OutputFile LogFile, PngFile, AnimationFile, VideoFile;
 bool OutputFailed = false;
 Tools::Progress* Shown = nullptr;
 
@@ -144,7 +168,51 @@ bool Completing = false;              // the frame in progress is being finished
 
 uint64_t FramesSubmitted() { return Frames == nullptr ? 0 : Frames->Submitted(); }
 int FrameMs(uint64_t frame) {
+    if (Chosen.Fps != 0) return static_cast<int>(frame * 1000 / Chosen.Fps);
     return static_cast<int>(frame * 1000 * Emulated::DotsPerFrame / Emulated::DotsPerSecond);
+}
+
+// The video: the beam's frames at a steady rate, the 4:3 picture centred in
+// the video's size and scaled as the window scales it.
+Tools::VideoWriter* Video = nullptr;
+Emulated::Scaler VideoScaler;
+Emulated::PictureRect VideoPicture{};
+uint64_t VideoSubmitted() { return Video == nullptr ? 0 : Video->Submitted(); }
+
+// An output paced at a steady rate (frame_pace.h): the picture the beam
+// last finished, drawn again for each frame whose instant has come.
+struct Paced {
+    int Fps = 0;  // 0: not paced
+    uint64_t Done = 0;
+    std::vector<uint32_t> Last = std::vector<uint32_t>(Emulated::Vga::FramePixels, 0xFF000000);  // black at first
+    bool (*Put)(const uint32_t* frame, uint64_t number) = nullptr;  // false once the output failed
+
+    // Frames up to (not including) until, showing the last picture.
+    void Until(uint64_t until) {
+        while (Done < until && Put(Last.data(), Done)) ++Done;
+    }
+};
+Paced PacedFrames, PacedVideo;
+
+bool PutFrame(const uint32_t* frame, uint64_t number) {
+    uint32_t* buffer = Frames->NextBuffer();
+    if (buffer == nullptr) return EndRunSoon(), false;  // a worker failed; Finish says what
+    FrameScaler.Draw(frame, buffer, FrameWidth);
+    Frames->Submit(FrameMs(number));
+    return true;
+}
+
+bool PutVideoFrame(const uint32_t* frame, uint64_t) {
+    uint32_t* buffer = Video->NextBuffer();
+    if (buffer == nullptr) return EndRunSoon(), false;  // the encoder failed; Finish says what
+    const Emulated::PictureRect& p = VideoPicture;
+    if (p.Width != Chosen.Width || p.Height != Chosen.Height) {
+        // The bars beside or above and below the picture.
+        std::fill(buffer, buffer + static_cast<size_t>(Chosen.Width) * Chosen.Height, 0xFF000000);
+    }
+    VideoScaler.Draw(frame, buffer + static_cast<size_t>(p.Y) * Chosen.Width + p.X, Chosen.Width);
+    Video->Submit();
+    return true;
 }
 bool PastSeconds(uint64_t clock) { return Emulated::DotsToNs(clock) > static_cast<uint64_t>(Chosen.Seconds * 1e9); }
 
@@ -175,6 +243,7 @@ void DiscardAll() {
     LogFile.Discard();
     PngFile.Discard();
     AnimationFile.Discard();
+    VideoFile.Discard();
     if (!FramesTemporary.empty()) {
         if (Frames != nullptr) Frames->Abandon();
         char path[PATH_MAX];
@@ -217,7 +286,8 @@ void ShowProgress() {
     const double emulated = static_cast<double>(Emulated::DotsToNs(Emulated::TheVga().Clock)) / 1e9;
     const double sweeps = Emulated::KeyboardPolls();
     // Whichever end is nearer: the seconds of the frames, or the sweeps.
-    if (Frames != nullptr && (!Chosen.SweepsGiven || emulated / Chosen.Seconds >= sweeps / Chosen.Sweeps))
+    if ((Frames != nullptr || Video != nullptr) &&
+        (!Chosen.SweepsGiven || emulated / Chosen.Seconds >= sweeps / Chosen.Sweeps))
         Shown->Show(emulated, Chosen.Seconds, Tools::Progress::Unit::EmulatedSeconds);
     else Shown->Show(sweeps, Chosen.Sweeps, Tools::Progress::Unit::Sweeps);
 }
@@ -235,24 +305,35 @@ void OnColourEntry(int16_t index, int16_t red, int16_t green, int16_t blue) {
 
 void WriteFrame(const Emulated::Vga& vga, const uint32_t* frame) {
     if (OutputFailed) return;
+    Paced* const paced[] = {&PacedFrames, &PacedVideo};
     if (!Completing && PastSeconds(vga.Clock)) {
         TimeIsUp = true;
         EndRunSoon();
-        // The frames completed in time are all there is, unless there were
-        // none: then this one, in progress when the time ran out, is the one.
-        if (FramesSubmitted() > 0) return;
+        // A paced output has a frame for every instant in the seconds, the
+        // last showing the picture finished before the time ran out.
+        for (Paced* output : paced)
+            if (output->Fps != 0) output->Until(Tools::PacedFramesIn(Chosen.Seconds, output->Fps));
+        // The beam's frames completed in time are all there is, unless there
+        // were none: then this one, in progress when the time ran out, is
+        // the one.
+        if (Frames != nullptr && PacedFrames.Fps == 0 && FramesSubmitted() == 0) PutFrame(frame, 0);
+        return;
     }
-    uint32_t* buffer = Frames->NextBuffer();
-    if (buffer == nullptr) return EndRunSoon();  // a worker failed; Finish says what
-    FrameScaler.Draw(frame, buffer, FrameWidth);
-    Frames->Submit(FrameMs(FramesSubmitted()));
+    for (Paced* output : paced) {
+        if (output->Fps == 0) continue;
+        output->Until(Tools::PacedFramesBefore(vga.Clock, output->Fps, Emulated::DotsPerSecond));
+        std::copy(frame, frame + Emulated::Vga::FramePixels, output->Last.begin());
+        // The frame the key's end finished is shown once, at the next instant.
+        if (Completing) output->Until(output->Done + 1);
+    }
+    if (Frames != nullptr && PacedFrames.Fps == 0) PutFrame(frame, FramesSubmitted());
 }
 
 // The key has just been found: the screen still shows the last sweep, and
 // CloseGraph has not run yet.
 void OnKeyFound() {
-    if (Frames != nullptr && !TimeIsUp && !OutputFailed &&
-        (!PastSeconds(Emulated::TheVga().Clock) || FramesSubmitted() == 0)) {
+    if ((Frames != nullptr || Video != nullptr) && !TimeIsUp && !OutputFailed &&
+        (!PastSeconds(Emulated::TheVga().Clock) || FramesSubmitted() + VideoSubmitted() == 0)) {
         // The run ends before the seconds do: the frame in progress is
         // finished with the picture as the program leaves it, and is the last.
         Emulated::Vga& vga = Emulated::TheVga();
@@ -334,6 +415,8 @@ void Finish(uint8_t status) {
     if (!LogFile.Close(error)) OutputFault(Chosen.LogPath, error);
     if (!PngFile.Close(error)) OutputFault(Chosen.PngPath, error);
     if (!AnimationFile.Close(error)) OutputFault(animationPath, error);
+    if (Video != nullptr && !Video->Finish(error)) OutputFault(Chosen.VideoPath, error);
+    if (!VideoFile.Close(error)) OutputFault(Chosen.VideoPath, error);
 
     // Before anything is replaced, all that can be known: that each
     // destination may still be replaced by this user, and which of the
@@ -341,6 +424,7 @@ void Finish(uint8_t status) {
     if (!OutputFailed && !LogFile.StillWritable(error)) OutputFault(Chosen.LogPath, error);
     if (!OutputFailed && !PngFile.StillWritable(error)) OutputFault(Chosen.PngPath, error);
     if (!OutputFailed && !AnimationFile.StillWritable(error)) OutputFault(animationPath, error);
+    if (!OutputFailed && !VideoFile.StillWritable(error)) OutputFault(Chosen.VideoPath, error);
     const uint64_t frames = FramesSubmitted();
     for (uint64_t n = 1; !OutputFailed && n <= frames; ++n) {
         const std::string destination = Chosen.FramesDir + "/" + Tools::FramePipeline::FrameName(n);
@@ -360,6 +444,7 @@ void Finish(uint8_t status) {
     LogFile.StageInto(placement);
     PngFile.StageInto(placement);
     AnimationFile.StageInto(placement);
+    VideoFile.StageInto(placement);
     for (uint64_t n = 1; n <= frames; ++n) {
         const std::string name = "/" + Tools::FramePipeline::FrameName(n);
         placement.Put(FramesTemporary + name, Chosen.FramesDir + name, Chosen.FramesDir + name, FramesTemporary);
@@ -398,9 +483,14 @@ std::optional<std::string> NamedTwice() {
         const char* Option;
         const std::string& Path;
     };
-    const Named outputs[] = {{"--log", Chosen.LogPath}, {"--png", Chosen.PngPath}, {"--frames", Chosen.FramesDir}};
-    for (size_t a = 0; a < 3; ++a)
-        for (size_t b = a + 1; b < 3; ++b)
+    // The folder last: the files before it are those it may hold.
+    const Named outputs[] = {{"--log", Chosen.LogPath},
+                             {"--png", Chosen.PngPath},
+                             {"--video", Chosen.VideoPath},
+                             {"--frames", Chosen.FramesDir}};
+    constexpr size_t Files = 3;
+    for (size_t a = 0; a <= Files; ++a)
+        for (size_t b = a + 1; b <= Files; ++b)
             if (!outputs[a].Path.empty() && !outputs[b].Path.empty() &&
                 Tools::IdentityOf(outputs[a].Path) == Tools::IdentityOf(outputs[b].Path))
                 return outputs[a].Path == outputs[b].Path
@@ -419,7 +509,7 @@ std::optional<std::string> NamedTwice() {
                 inFolder.push_back(Tools::IdentityOf(Chosen.FramesDir + "/" + entry->d_name));
         closedir(listing);
     }
-    for (size_t a = 0; a < 2; ++a) {
+    for (size_t a = 0; a < Files; ++a) {
         const std::string& path = outputs[a].Path;
         if (path.empty()) continue;
         const std::string resolved = path == "-" ? "" : Tools::CanonicalPath(Tools::FollowLinks(path));
@@ -431,6 +521,33 @@ std::optional<std::string> NamedTwice() {
         if (clash)
             return std::string(outputs[a].Option) + " names a file that --frames writes: " + Tools::InQuotes(path);
     }
+    return std::nullopt;
+}
+
+// What is wrong with the frames' and the video's options together: the
+// message, or nothing. Sets the video's codec when none was asked for.
+std::optional<std::string> VideoFault() {
+    const bool recording = !Chosen.FramesDir.empty() || !Chosen.VideoPath.empty();
+    if (recording != (Chosen.Seconds != 0))
+        return recording ? std::string(Chosen.FramesDir.empty() ? "--video" : "--frames") +
+                               " needs --seconds (seconds above 0, at most 600)"
+                         : "--seconds needs --frames (DIR) or --video (FILE)";
+    if (Chosen.Fps != 0 && !recording) return "--fps needs --frames (DIR) or --video (FILE)";
+    if (Chosen.VideoPath.empty()) {
+        if (Chosen.SizeGiven) return "--size needs --video (FILE)";
+        if (Chosen.Codec) return "--codec needs --video (FILE)";
+        if (Chosen.Crf >= 0) return "--crf needs --video (FILE)";
+        return std::nullopt;
+    }
+    const auto container = Tools::ContainerFor(Chosen.VideoPath);
+    if (!container) return "--video: " + Tools::InQuotes(Chosen.VideoPath) + " must end in .webm, .mp4 or .mkv";
+    if (!Chosen.Codec) Chosen.Codec = container->Usual;
+    if (*Chosen.Codec == Tools::VideoCodec::Vp9 ? !container->HoldsVp9 : !container->HoldsH264)
+        return std::string("--codec ") + Tools::NameOf(*Chosen.Codec) + " does not go in " +
+               Tools::InQuotes(Chosen.VideoPath) + " (" + Tools::NameOf(container->Usual) + " does)";
+    if (Chosen.Crf > Tools::MostCrf(*Chosen.Codec))
+        return "--crf: " + std::to_string(Chosen.Crf) + " is beyond " + std::to_string(Tools::MostCrf(*Chosen.Codec)) +
+               ", the most for " + Tools::NameOf(*Chosen.Codec);
     return std::nullopt;
 }
 
@@ -518,7 +635,7 @@ int main(int argc, char** argv) {
     // Before anything else: a run killed while it put its outputs in place
     // left them half replaced.
     for (const std::string& line : Tools::FinishInterrupted()) Complain(line);
-    const std::array<Tools::Option, 9> options = {{
+    const std::array<Tools::Option, 14> options = {{
         {"--time", "HH:MM:SS.hh", true,
          [](std::string_view v) {
              const auto time = Tools::ParseTimeOfDay(v);
@@ -541,6 +658,38 @@ int main(int argc, char** argv) {
              if (seconds) Chosen.Seconds = *seconds;
              return seconds.has_value();
          }},
+        {"--video", "FILE", false, Tools::IntoPath(Chosen.VideoPath)},
+        {"--fps", "a whole number from 1 to 240", false,
+         [](std::string_view v) {
+             const auto fps = Tools::ParseCount(v);
+             if (fps && *fps <= MostFps) Chosen.Fps = *fps;
+             return Chosen.Fps != 0;
+         }},
+        {"--size", "WxH, even numbers from 16 to 4096", false,
+         [](std::string_view v) {
+             const size_t x = v.find('x');
+             if (x == v.npos) return false;
+             const auto width = Tools::ParseCount(v.substr(0, x)), height = Tools::ParseCount(v.substr(x + 1));
+             const auto fits = [](std::optional<uint32_t> side) {
+                 return side && *side >= LeastSide && *side <= MostSide && *side % 2 == 0;
+             };
+             if (!fits(width) || !fits(height)) return false;
+             Chosen.Width = static_cast<int>(*width);
+             Chosen.Height = static_cast<int>(*height);
+             return Chosen.SizeGiven = true;
+         }},
+        {"--codec", "vp9 or h264", false,
+         [](std::string_view v) {
+             Chosen.Codec = Tools::CodecNamed(v);
+             return Chosen.Codec.has_value();
+         }},
+        {"--crf", "a whole number from 0 to 63", false,
+         [](std::string_view v) {
+             const auto crf = Tools::ParseCount(v);
+             if (v == "0") Chosen.Crf = 0;
+             else if (crf && *crf <= 63) Chosen.Crf = static_cast<int>(*crf);
+             return Chosen.Crf >= 0;
+         }},
         {"--gentle", "", false, [](std::string_view) { return Chosen.Gentle = true; }},
         {"--help", "", false, [](std::string_view) { return Chosen.Help = true; }, true},
         {"--version", "", false, [](std::string_view) { return Chosen.Version = true; }, true},
@@ -550,9 +699,7 @@ int main(int argc, char** argv) {
         fputs(Chosen.Help ? Usage : "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n", stdout);
         return fflush(stdout) == 0 ? 0 : OutputStatus;
     }
-    if (!fault && Chosen.FramesDir.empty() != (Chosen.Seconds == 0))
-        fault = Chosen.FramesDir.empty() ? "--seconds needs --frames (DIR)"
-                                         : "--frames needs --seconds (seconds above 0, at most 600)";
+    if (!fault) fault = VideoFault();
     if (!fault) fault = NamedTwice();
     if (fault) {
         Complain(*fault);
@@ -575,7 +722,15 @@ int main(int argc, char** argv) {
         Complain("cannot write " + Tools::Quoted(path) + ": " + error);
         return false;
     };
-    if (!open(LogFile, Chosen.LogPath) || !open(PngFile, Chosen.PngPath)) {
+    // A video's container is written out of order and read back (an MP4's
+    // index moves to the front), so to a file of its own first, whatever
+    // the destination.
+    const auto openVideo = [&] {
+        if (Chosen.VideoPath.empty() || VideoFile.Open(Chosen.VideoPath, error, true)) return true;
+        Complain("cannot write " + Tools::Quoted(Chosen.VideoPath) + ": " + error);
+        return false;
+    };
+    if (!open(LogFile, Chosen.LogPath) || !open(PngFile, Chosen.PngPath) || !openVideo()) {
         DiscardAll();
         return OutputStatus;
     }
@@ -583,6 +738,34 @@ int main(int argc, char** argv) {
         return !path.empty() && Tools::DescriptorNamed(Tools::FollowLinks(path)) == 1;
     };
     if (toOutput(Chosen.LogPath) || toOutput(Chosen.PngPath)) Tools::SetStandardOutputAside();
+    if (!Chosen.FramesDir.empty() || !Chosen.VideoPath.empty()) {
+        // The encoders allocate and free megabytes a frame: kept in the heap
+        // instead of fresh pages from the system each time, which cost a
+        // quarter of the run in page faults.
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 256 << 20);
+        Emulated::TheVga().OnFrame = WriteFrame;
+    }
+    if (!Chosen.VideoPath.empty()) {
+        Tools::VideoSettings settings;
+        settings.Muxer = Tools::ContainerFor(Chosen.VideoPath)->Muxer;
+        settings.Codec = *Chosen.Codec;
+        settings.Width = Chosen.Width;
+        settings.Height = Chosen.Height;
+        settings.FramesPerSecond = Chosen.Fps != 0 ? static_cast<int>(Chosen.Fps) : VideoFps;
+        settings.Crf = Chosen.Crf;
+        settings.Threads = std::min(4, CpusToUse());
+        Video = new Tools::VideoWriter(settings, VideoFile.Descriptor());
+        if (!Video->Start(error)) {
+            Complain("cannot write " + Tools::Quoted(Chosen.VideoPath) + ": " + error);
+            DiscardAll();
+            return OutputStatus;
+        }
+        VideoPicture = Emulated::FitPicture(Chosen.Width, Chosen.Height);
+        VideoScaler.Resize(VideoPicture.Width, VideoPicture.Height);
+        PacedVideo.Fps = settings.FramesPerSecond;
+        PacedVideo.Put = PutVideoFrame;
+    }
     if (!Chosen.FramesDir.empty()) {
         std::string named;
         if (!PrepareFrames(named, error)) {
@@ -590,11 +773,6 @@ int main(int argc, char** argv) {
             DiscardAll();
             return OutputStatus;
         }
-        // The encoders allocate and free megabytes a frame: kept in the heap
-        // instead of fresh pages from the system each time, which cost a
-        // quarter of the run in page faults.
-        mallopt(M_MMAP_THRESHOLD, 64 << 20);
-        mallopt(M_TRIM_THRESHOLD, 256 << 20);
         FrameScaler.Resize(FrameWidth, FrameHeight);
         // Half the processors, up to four in all, make the animation's
         // pieces, half the PNGs: on four, the capture runs at about 1.5 times
@@ -607,7 +785,8 @@ int main(int argc, char** argv) {
         workers.PieceFrames = 16;
         Frames = new Tools::FramePipeline(FramesTemporary, FrameWidth, FrameHeight, workers,
                                           AnimationFile.Descriptor());
-        Emulated::TheVga().OnFrame = WriteFrame;
+        PacedFrames.Fps = static_cast<int>(Chosen.Fps);
+        PacedFrames.Put = PutFrame;
     }
 
     Emulated::ShowGently(Chosen.Gentle);
@@ -616,7 +795,7 @@ int main(int argc, char** argv) {
     // The poll runs once after each sweep, so the keystroke that arrives just
     // before poll N is first reported after sweep N. Frames alone end the run
     // by time instead.
-    script.KeyAtPoll = Chosen.FramesDir.empty() || Chosen.SweepsGiven ? Chosen.Sweeps : 0;
+    script.KeyAtPoll = Chosen.Seconds == 0 || Chosen.SweepsGiven ? Chosen.Sweeps : 0;
     script.OnColourEntry = OnColourEntry;
     script.OnKeyFound = OnKeyFound;
     script.BeforeExit = Finish;

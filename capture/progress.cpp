@@ -54,6 +54,9 @@ std::string ProgressLine(double done, double total, Progress::Unit unit, double 
     if (unit == Progress::Unit::EmulatedSeconds) {
         snprintf(text, sizeof text, "%.1f s of %g s emulated, %.2fx real time", done, total, rate);
         line = text;
+    } else if (unit == Progress::Unit::VideoSeconds) {
+        snprintf(text, sizeof text, "%.1f s of %g s of video, %.2fx real time", done, total, rate);
+        line = text;
     } else {
         line = Grouped(done) + " of " + Grouped(total) + " sweeps, " + Grouped(rate) + " a second";
     }

@@ -11,7 +11,7 @@ namespace Tools {
 
 class Progress {
 public:
-    enum class Unit { EmulatedSeconds, Sweeps };
+    enum class Unit { EmulatedSeconds, VideoSeconds, Sweeps };
 
     explicit Progress(std::string tool);
 

@@ -6,9 +6,14 @@
 // time, and prints the figures on standard output.
 //
 //   morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]
+//   morventil-flash --video FILE | --frames DIR [--fps N] [--seconds S]
+//
+// The second form measures frames from outside (measure/flash_source.h): a
+// video, or a folder of PNGs, by the same rules.
 //
 // Exit status: 0 when no count is over 3; 1 when one is; 2 for a bad command
-// line; 3 when the figures cannot be written.
+// line; 3 when the figures cannot be written; 4 when a video or frames to
+// measure cannot be read.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -18,13 +23,16 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/morventil.h"
 #include "capture/options.h"
 #include "capture/progress.h"
+#include "capture/quoted.h"
 #include "measure/flash_meter.h"
+#include "measure/flash_source.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
@@ -35,9 +43,11 @@ constexpr int OverLimitStatus = 1;
 constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
 constexpr double MostSeconds = 600;
+constexpr int InputStatus = 4;
 
 constexpr const char* Usage =
     "Usage: morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]\n"
+    "       morventil-flash --video FILE | --frames DIR [--fps N] [--seconds S]\n"
     "Runs Morventil on the emulated VGA with no window, from the time of day given,\n"
     "and measures how its picture flashes, frame by frame as the beam drew it: general\n"
     "flashes (pairs of opposing changes of relative luminance of at least 0.1 where\n"
@@ -48,6 +58,11 @@ constexpr const char* Usage =
     "\n"
     "  --time HH:MM:SS.hh  the time of day the animation seeds its generator from\n"
     "  --seconds S         seconds of emulated time to measure (default 10, at most 600)\n"
+    "  --video FILE        measure a video instead (a recording of a screen, say):\n"
+    "                      every frame at its stream's rate, scaled to the whole\n"
+    "                      picture; --seconds S measures its first S seconds\n"
+    "  --frames DIR        measure the PNGs in DIR instead, in their names' order\n"
+    "  --fps N             the rate of the PNGs in DIR (default 70.086, the beam's)\n"
     "  --gentle            measure the gentle view (a slower machine, shown colours\n"
     "                      that change at a limited pace) instead of the full effect\n"
     "  --help              show this help and exit\n"
@@ -56,12 +71,19 @@ constexpr const char* Usage =
     "Prints the most flashes in any one second by each rule and the share of the\n"
     "picture that flashes more than 3 times in some second.\n"
     "Exit status: 0 when every count is at most 3; 1 when one is over 3; 2 for a bad\n"
-    "command line; 3 when the figures cannot be written.\n";
+    "command line; 3 when the figures cannot be written; 4 when the video or the\n"
+    "frames cannot be read.\n";
 
 Machine::TimeOfDay Time{};
 std::string TimeText;
 double Seconds = 10;
 bool Help = false, Version = false, Gentle = false;
+bool SecondsGiven = false;
+std::string VideoPath, FramesPath;
+std::string SourcePath;  // either of them, to measure instead of the program
+bool SourceIsFolder = false;
+double Rate = static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame;  // frames a second
+bool RateGiven = false;
 
 Tools::FlashMeter* Meter = nullptr;
 
@@ -135,10 +157,13 @@ void Report(uint8_t status) {
     const bool passes = figures.GeneralFlashes <= Tools::FlashMeter::Limit &&
                         figures.RedFlashes <= Tools::FlashMeter::Limit &&
                         figures.SaturatedRedFlashes <= Tools::FlashMeter::Limit;
-    printf("time: %s\n", TimeText.c_str());
-    printf("view: %s\n", Gentle ? "gentle" : "full");
-    printf("frames: %llu (%g s at %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds,
-           static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame);
+    if (SourcePath.empty()) {
+        printf("time: %s\n", TimeText.c_str());
+        printf("view: %s\n", Gentle ? "gentle" : "full");
+    } else {
+        printf("%s: %s\n", SourceIsFolder ? "frames" : "video", SourcePath.c_str());
+    }
+    printf("frames: %llu (%g s at %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds, Rate);
     printf("general flashes: %d in the worst second\n", figures.GeneralFlashes);
     printf("red flashes by WCAG 2.2 (u'v'): %d in the worst second\n", figures.RedFlashes);
     printf("red flashes by ITU-R BT.1702 (saturated red): %d in the worst second\n", figures.SaturatedRedFlashes);
@@ -161,12 +186,55 @@ void Report(uint8_t status) {
     if (!passes) _exit(OverLimitStatus);
 }
 
+// What is wrong with the choice of what to measure: the message, or nothing.
+std::optional<std::string> SourceFault() {
+    const int sources = !TimeText.empty() + !VideoPath.empty() + !FramesPath.empty();
+    if (sources == 0) return "--time is required (HH:MM:SS.hh), or --video (FILE) or --frames (DIR)";
+    if (sources > 1) return "measure one of --time, --video and --frames";
+    SourceIsFolder = !FramesPath.empty();
+    SourcePath = SourceIsFolder ? FramesPath : VideoPath;
+    if (RateGiven && !SourceIsFolder) return "--fps needs --frames (DIR)";
+    if (Gentle && !SourcePath.empty())
+        return "--gentle is the program's view; a video or frames are measured as they are";
+    return std::nullopt;
+}
+
+// The frames of a video or a folder, measured as the program's are.
+int MeasureSource() {
+    Tools::FrameSource source;
+    std::string error;
+    if (!source.Open(SourcePath, Rate, Emulated::Vga::Width, Emulated::VisibleLines, error)) {
+        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Tools::Quoted(SourcePath).c_str(), error.c_str());
+        return InputStatus;
+    }
+    Rate = source.Rate();
+    Meter = new Tools::FlashMeter(source.Width(), source.Height(), Rate);
+    const uint64_t most = SecondsGiven ? static_cast<uint64_t>(std::ceil(Seconds * Rate - 1e-6)) : UINT64_MAX;
+    const double total = SecondsGiven && Seconds < source.Seconds() ? Seconds : source.Seconds();
+    std::vector<uint32_t> frame;
+    uint64_t frames = 0;
+    while (frames < most && source.Next(frame, error)) {
+        Follow(frame.data());
+        Meter->Add(frame.data());
+        ++frames;
+        if (total > 0) Shown->Show(static_cast<double>(frames) / Rate, total, Tools::Progress::Unit::VideoSeconds);
+    }
+    if (!error.empty()) {
+        Shown->Clear();
+        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Tools::Quoted(SourcePath).c_str(), error.c_str());
+        return InputStatus;
+    }
+    Seconds = static_cast<double>(frames) / Rate;
+    Report(0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Host::OpenStandardDescriptors();
-    const std::array<Tools::Option, 5> options = {{
-        {"--time", "HH:MM:SS.hh", true,
+    const std::array<Tools::Option, 8> options = {{
+        {"--time", "HH:MM:SS.hh", false,
          [](std::string_view v) {
              const auto time = Tools::ParseTimeOfDay(v);
              if (time) Time = *time;
@@ -177,19 +245,34 @@ int main(int argc, char** argv) {
          [](std::string_view v) {
              const auto seconds = Tools::ParseSeconds(v, MostSeconds);
              if (seconds) Seconds = *seconds;
+             SecondsGiven = true;
              return seconds.has_value();
+         }},
+        {"--video", "FILE", false, Tools::IntoPath(VideoPath)},
+        {"--frames", "DIR", false, Tools::IntoPath(FramesPath)},
+        {"--fps", "a whole number from 1 to 240", false,
+         [](std::string_view v) {
+             const auto fps = Tools::ParseCount(v);
+             if (fps && *fps <= 240) Rate = *fps;
+             return RateGiven = fps && *fps <= 240;
          }},
         {"--gentle", "", false, [](std::string_view) { return Gentle = true; }},
         {"--help", "", false, [](std::string_view) { return Help = true; }, true},
         {"--version", "", false, [](std::string_view) { return Version = true; }, true},
     }};
-    if (const auto fault = Tools::ParseOptions(argc, argv, options)) {
+    auto fault = Tools::ParseOptions(argc, argv, options);
+    if (!fault && !Help && !Version) fault = SourceFault();
+    if (fault) {
         fprintf(stderr, "morventil-flash: %s\n", fault->c_str());
         return UsageStatus;
     }
     if (Help || Version) {
         fputs(Help ? Usage : "morventil-flash " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n", stdout);
         return fflush(stdout) == 0 ? 0 : OutputStatus;
+    }
+    if (!SourcePath.empty()) {
+        Shown = new Tools::Progress("morventil-flash");
+        return MeasureSource();
     }
 
     Meter = new Tools::FlashMeter(Emulated::Vga::Width, Emulated::VisibleLines,

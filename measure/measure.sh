@@ -15,6 +15,10 @@
 #   --compare   the program against DOSBox running the DOS build
 #               (build-dos/MORVENTL.COM) at each size, under the same X server,
 #               and the ratio of the whole costs (program and server together)
+#   --wine      the Windows build (build-win/morventil.exe) under Wine against
+#               the floor program (build-win/morventil-floor.exe) at each
+#               size, interleaved: the program, wineserver and the X server,
+#               and the ratio of the sums (the watch is build/'s)
 #   --screen WxH     the screen of the plain mode (default 1280x1024)
 #   --sizes "WxH …"  the screens of --routes and --compare (WxHxDEPTH for
 #                    another depth than 24 bits)
@@ -38,6 +42,7 @@ while (($#)); do
     case $1 in
         --routes) mode=routes ;;
         --compare) mode=compare ;;
+        --wine) mode=wine ;;
         --bench) mode=bench ;;
         --) shift; bench_args=("$@"); break ;;
         --screen) screen=$2; shift ;;
@@ -52,10 +57,15 @@ while (($#)); do
     esac
     shift
 done
-program=${positional[0]:-build/morventil}
+if [[ $mode == wine ]]; then
+    program=${positional[0]:-build-win/morventil.exe}
+    watch=build/morventil-watch
+else
+    program=${positional[0]:-build/morventil}
+    watch=$(dirname "$program")/morventil-watch
+fi
 seconds=${positional[1]:-$seconds}
 runs=${positional[2]:-$runs}
-watch=$(dirname "$program")/morventil-watch
 for tool in Xvfb "$watch" "$program"; do
     command -v "$tool" >/dev/null || { echo "measure.sh: needs $tool" >&2; exit 77; }
 done
@@ -67,7 +77,7 @@ stop_x() {
     xvfb=
     return 0
 }
-trap 'stop_x; rm -rf "$work"' EXIT
+trap '[[ -n $also ]] && kill "$also" 2>/dev/null; stop_x; rm -rf "$work"' EXIT
 
 # Starts Xvfb with a screen of $1 (WxH, 24 bits; or WxHxDEPTH) on a free
 # display; sets DISPLAY and xvfb.
@@ -94,12 +104,14 @@ start_x() {
 
 # One run; appends the watch's line to the file $1 (touched even when the
 # run fails, which is left out with a warning). The rest is the command.
+# With $also set, that process's CPU is the line's ninth figure.
+also=
 run() {
     local into=$1 line
     shift
     touch "$into"
     grep -qF "$into	" "$work/sets" 2>/dev/null || printf '%s\t%s\n' "$into" "$*" >>"$work/sets"
-    if line=$("$watch" --server "$xvfb" "$seconds" "$@"); then
+    if line=$("$watch" --server "$xvfb" ${also:+--also "$also"} "$seconds" "$@"); then
         echo "$line" >>"$into"
     else
         echo "measure.sh: a run of $* did not end cleanly, left out: $line" >&2
@@ -111,9 +123,10 @@ median() {
     cut -d' ' -f"$2" "$1" | sort -n |
         awk '{v[NR] = $1} END {if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
-# The median of the sum of fields 6 (program) and 7 (server), the whole cost.
+# The median of the sum of fields 6 (program), 7 (server) and 9 (wineserver,
+# where measured), the whole cost.
 median_sum() {
-    awk '{print $6 + $7}' "$1" | sort -n |
+    awk '{print $6 + $7 + (NF >= 9 ? $9 : 0)}' "$1" | sort -n |
         awk '{v[NR] = $1} END {if (NR == 0) print "-"; else print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
 
@@ -212,6 +225,45 @@ EOF
             "$(median "$work/$size-program" 6)" "$(median "$work/$size-program" 7)" "$p" \
             "$(median "$work/$size-dosbox" 6)" "$(median "$work/$size-dosbox" 7)" "$d" \
             "$(awk -v p="$p" -v d="$d" 'BEGIN {printf "%.2f", (d > 0 ? p / d : 0)}')"
+    done
+    ;;
+wine)
+    sizes=${sizes:-1280x960 1920x1080}
+    floor=${MORVENTIL_FLOOR:-$(dirname "$program")/morventil-floor.exe}
+    [[ -f $floor ]] || { echo "measure.sh: no $floor (cmake --build --preset win)" >&2; exit 77; }
+    wine_sh=$PWD/tools/win/wine.sh
+    "$wine_sh" --version >/dev/null 2>&1 || exit 77
+    # A prefix of the measurements' own, so that the tests' wineserver is
+    # not this one; made once.
+    export MORVENTIL_WINEPREFIX=${MORVENTIL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/morventil/wine64-measure}
+    DISPLAY= "$wine_sh" cmd /c exit 0 >/dev/null 2>&1 || true
+    wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+    printf 'The Windows build under Wine (%s) against the floor program (%s), Xvfb, %s interleaved runs of %s s\n' \
+        "$program" "$floor" "$runs" "$seconds"
+    printf 'each, medians (CPU while animating, one core = 100 %%; wineserver kept running across the runs):\n'
+    printf '| screen | program | wineserver | X server | sum | floor | wineserver | X server | sum | ratio of sums |\n'
+    printf '|---|---|---|---|---|---|---|---|---|---|\n'
+    for size in $sizes; do
+        start_x "$size"
+        # The prefix's server, started here and kept for the runs, so that
+        # its CPU is that of one process this script knows.
+        WINEPREFIX=$MORVENTIL_WINEPREFIX "$wineserver" -k 2>/dev/null || true
+        WINEPREFIX=$MORVENTIL_WINEPREFIX "$wineserver" -f -p &
+        also=$!
+        for ((i = 0; i < runs; i++)); do
+            run "$work/$size-program" "$wine_sh" "$program"
+            run "$work/$size-floor" "$wine_sh" "$floor"
+        done
+        WINEPREFIX=$MORVENTIL_WINEPREFIX "$wineserver" -k 2>/dev/null || true
+        wait "$also" 2>/dev/null || true
+        also=
+        stop_x
+        p=$(median_sum "$work/$size-program")
+        f=$(median_sum "$work/$size-floor")
+        printf '| %s | %s %% | %s %% | %s %% | %s %% | %s %% | %s %% | %s %% | %s %% | %s |\n' "$size" \
+            "$(median "$work/$size-program" 6)" "$(median "$work/$size-program" 9)" "$(median "$work/$size-program" 7)" "$p" \
+            "$(median "$work/$size-floor" 6)" "$(median "$work/$size-floor" 9)" "$(median "$work/$size-floor" 7)" "$f" \
+            "$(awk -v p="$p" -v f="$f" 'BEGIN {printf "%.2f", (f > 0 ? p / f : 0)}')"
     done
     ;;
 esac

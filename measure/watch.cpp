@@ -1,7 +1,7 @@
 // morventil-watch: a full-screen program as a user meets it, timed from the
 // outside on an X display: the desktop program, or DOSBox running the DOS one.
 //
-//   morventil-watch [--server PID] SECONDS PROGRAM [ARGUMENT...]
+//   morventil-watch [--server PID] [--also PID] SECONDS PROGRAM [ARGUMENT...]
 //
 // Starts PROGRAM, watches the screen until its window is mapped and then
 // until the picture is revealed (the screen's middle column shows the nested
@@ -19,7 +19,9 @@
 // animating_cpu_percent the process's CPU time over wall time, the X
 // server's the same (the server is the process at the other end of this
 // tool's connection, or PID), and how often the process's threads woke from
-// a wait (voluntary context switches) per second.
+// a wait (voluntary context switches) per second. With --also, a ninth
+// figure: that process's CPU while animating (Wine's wineserver, which does
+// part of every Windows program's work), else -1.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -56,6 +58,10 @@ double NowMs() {
     clock_gettime(CLOCK_MONOTONIC, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
+
+// A window listed by the tree may be gone when its attributes are asked
+// (Wine's start makes and destroys windows of its own): not shown.
+int IgnoreError(Display*, XErrorEvent*) { return 0; }
 
 bool WindowShown(Display* display, Window root) {
     Window parent, *children = nullptr;
@@ -114,7 +120,7 @@ void Pause() {
 }
 
 int Usage() {
-    fprintf(stderr, "usage: morventil-watch [--server PID] SECONDS PROGRAM [ARGUMENT...]\n");
+    fprintf(stderr, "usage: morventil-watch [--server PID] [--also PID] SECONDS PROGRAM [ARGUMENT...]\n");
     return 2;
 }
 
@@ -124,10 +130,11 @@ int main(int argc, char** argv) {
     // The figures go to standard output, which the display connection may not take.
     Host::OpenStandardDescriptors();
     int first = 1;
-    pid_t server = 0;
-    if (argc > 2 && strcmp(argv[1], "--server") == 0) {
-        server = atoi(argv[2]);
-        first = 3;
+    pid_t server = 0, also = 0;
+    for (; argc > first + 1 && strncmp(argv[first], "--", 2) == 0; first += 2) {
+        if (strcmp(argv[first], "--server") == 0) server = atoi(argv[first + 1]);
+        else if (strcmp(argv[first], "--also") == 0) also = atoi(argv[first + 1]);
+        else return Usage();
     }
     if (argc - first < 2) return Usage();
     const double seconds = atof(argv[first]);
@@ -139,6 +146,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (server == 0) server = ServerOf(display);
+    XSetErrorHandler(IgnoreError);
     const Window root = DefaultRootWindow(display);
     const int width = DisplayWidth(display, DefaultScreen(display));
     const int height = DisplayHeight(display, DefaultScreen(display));
@@ -175,12 +183,13 @@ int main(int argc, char** argv) {
     }
     while (NowMs() - (reveal >= 0 ? reveal : start) < 1000) usleep(10000);
     const double animatingFrom = NowMs();
-    const double cpuFrom = CpuMs(child), serverFrom = server ? CpuMs(server) : 0;
+    const double cpuFrom = CpuMs(child), serverFrom = server ? CpuMs(server) : 0, alsoFrom = also ? CpuMs(also) : 0;
     const long wakeupsFrom = Wakeups(child);
     while (NowMs() - start < seconds * 1000) usleep(10000);
     const double animating = NowMs() - animatingFrom;
     const double animatingCpu = 100 * (CpuMs(child) - cpuFrom) / animating;
     const double serverCpu = server ? 100 * (CpuMs(server) - serverFrom) / animating : -1;
+    const double alsoCpu = also ? 100 * (CpuMs(also) - alsoFrom) / animating : -1;
     const double wakeups = (Wakeups(child) - wakeupsFrom) * 1000 / animating;
 
     const KeyCode space = XKeysymToKeycode(display, XK_space);
@@ -193,7 +202,9 @@ int main(int argc, char** argv) {
 
     const double cpu = usage.ru_utime.tv_sec * 1e3 + usage.ru_utime.tv_usec / 1e3 + usage.ru_stime.tv_sec * 1e3 +
                        usage.ru_stime.tv_usec / 1e3;
-    printf("%.1f %.1f %.2f %ld %.1f %.2f %.2f %.0f\n", window - start, reveal - window, 100 * cpu / (end - start),
+    printf("%.1f %.1f %.2f %ld %.1f %.2f %.2f %.0f", window - start, reveal - window, 100 * cpu / (end - start),
            usage.ru_maxrss, end - key, animatingCpu, serverCpu, wakeups);
+    if (also) printf(" %.2f", alsoCpu);
+    printf("\n");
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && reveal >= 0 ? 0 : 1;
 }

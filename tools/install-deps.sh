@@ -8,15 +8,15 @@ set -euo pipefail
 
 program=(g++ cmake make pkg-config libsdl2-dev libx11-dev libxext-dev libxrender-dev libxrandr-dev
          libx11-xcb-dev libxcb-present-dev)
-tools=(libpng-dev libwebp-dev)
+tools=(libpng-dev libwebp-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev)
 package=(dpkg-dev file)
 testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          xvfb xauth xdotool x11-utils imagemagick dosbox
          desktop-file-utils appstream groff-base lintian openbox
-         xscreensaver procps clang-format-14
+         xscreensaver procps clang-format-14 ffmpeg
          emscripten node-acorn chromium firefox-esr python3-websocket
          libgl1-mesa-dri git weston fluxbox
-         g++-mingw-w64-x86-64 wine64 icoutils)
+         g++-mingw-w64-x86-64 wine64 icoutils nsis)
 
 packages=("${program[@]}")
 case "${1:-}" in

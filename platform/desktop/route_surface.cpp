@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/desktop/routes.h"
+#include "platform/desktop/window_system.h"
 #include "platform/emulated/scaler.h"
 
 namespace Host::Routes {
@@ -72,7 +73,7 @@ void SurfaceWay::Show(const uint32_t* frame, const bool* changed, bool exposed) 
         }
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (exposed) {
+    if (exposed || (!rows.Empty() && WindowSystem::SurfaceWhole())) {
         SDL_UpdateWindowSurface(Window);
     } else if (!rows.Empty()) {
         const SDL_Rect rect{picture.X, picture.Y + rows.First, picture.Width, rows.Last - rows.First + 1};

@@ -41,6 +41,11 @@ Presenter::Route Cheapest(SDL_Window* window, int width, int height);
 // processor rather than on a graphics card.
 bool DrawsInSoftware(SDL_Renderer* renderer);
 
+// Whether the window surface is best handed to the display whole, even
+// where only some of its rows changed: Wine's X driver costs the X server
+// more for a part of the window than for all of it.
+bool SurfaceWhole();
+
 // The window whose display the waits watch (null: none); while there is
 // one, the display going away ends the program as closing it would.
 void WaitOn(SDL_Window* window);

@@ -133,6 +133,8 @@ Route Cheapest(SDL_Window* window, int width, int height) {
 // Every renderer of a Unix desktop is SDL's software one or OpenGL.
 bool DrawsInSoftware(SDL_Renderer*) { return false; }
 
+bool SurfaceWhole() { return false; }
+
 void WaitOn(SDL_Window* window) {
     Waited = nullptr;
     ::Window id = 0;

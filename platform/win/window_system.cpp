@@ -4,6 +4,7 @@
 #include "platform/desktop/window_system.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <d3d9.h>
 #include <string.h>
 #include <windows.h>
@@ -40,9 +41,7 @@ void AskForExposes(SDL_Window*) {}
 // Windows's desktops have shown red, green and blue bits since Windows 8.
 void ShowPalette(SDL_Window*, const SDL_Palette*) {}
 
-// SDL's renderer where it runs on a graphics card, else the window surface
-// (Routes::Renderer declines a software rasteriser when chosen so).
-Presenter::Route Cheapest(SDL_Window*, int, int) { return Presenter::Route::Renderer; }
+namespace {
 
 // Wine's Direct3D draws through the OpenGL of the machine beneath, and names
 // a card of its own choosing (one it knows, whatever draws): what it says
@@ -52,9 +51,64 @@ bool UnderWine() {
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
-// Direct3D 9, SDL's first renderer on Windows: Microsoft's Basic Render
-// Driver (WARP, vendor 1414h) is this processor's work, and so is whatever
-// Wine draws with, for all it can tell.
+// Microsoft's Basic Render Driver (WARP, vendor 1414h) is this processor's
+// work.
+bool SoftwareAdapter(const D3DADAPTER_IDENTIFIER9& adapter) {
+    return adapter.VendorId == 0x1414 || strstr(adapter.Description, "Basic Render") != nullptr;
+}
+
+// Whether the display adapter showing the monitor draws on this processor,
+// as Direct3D 9 (SDL's first renderer on Windows) identifies it: asked of
+// Direct3D itself, which makes no device and leaves every window alone. Not
+// known (no Direct3D, no adapter of that monitor) counts as software: the
+// window surface costs little anywhere.
+bool MonitorDrawsInSoftware(HMONITOR monitor) {
+    if (UnderWine()) return true;
+    const HMODULE library = LoadLibraryW(L"d3d9.dll");
+    if (library == nullptr) return true;
+    using Create = IDirect3D9*(WINAPI*)(UINT);
+    const auto create = reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(library, "Direct3DCreate9")));
+    IDirect3D9* direct3d = create != nullptr ? create(D3D_SDK_VERSION) : nullptr;
+    bool software = true;
+    if (direct3d != nullptr) {
+        for (UINT ordinal = 0; ordinal < direct3d->GetAdapterCount(); ++ordinal) {
+            D3DADAPTER_IDENTIFIER9 adapter{};
+            if (direct3d->GetAdapterMonitor(ordinal) == monitor &&
+                SUCCEEDED(direct3d->GetAdapterIdentifier(ordinal, 0, &adapter))) {
+                software = SoftwareAdapter(adapter);
+                break;
+            }
+        }
+        direct3d->Release();
+    }
+    FreeLibrary(library);
+    return software;
+}
+
+}  // namespace
+
+// SDL's renderer where the adapter showing the window is a graphics card,
+// else the window surface. Decided before any renderer is made: under Wine
+// a window that once had a Direct3D device keeps sending its frames to X
+// the costly way after the device is gone.
+Presenter::Route Cheapest(SDL_Window* window, int, int) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info)) return Presenter::Route::Surface;
+    // The answer of the monitor asked last, kept: the route is asked again
+    // at every change of size.
+    static HMONITOR asked = nullptr;
+    static bool software = true;
+    const HMONITOR monitor = MonitorFromWindow(info.info.win.window, MONITOR_DEFAULTTONEAREST);
+    if (monitor != asked) {
+        software = MonitorDrawsInSoftware(monitor);
+        asked = monitor;
+    }
+    return software ? Presenter::Route::Surface : Presenter::Route::Renderer;
+}
+
+// The renderer's own adapter, for a renderer made when the route was not
+// chosen by name.
 bool DrawsInSoftware(SDL_Renderer* renderer) {
     IDirect3DDevice9* device = SDL_RenderGetD3D9Device(renderer);
     if (device == nullptr) return false;
@@ -65,11 +119,15 @@ bool DrawsInSoftware(SDL_Renderer* renderer) {
     if (!UnderWine() && SUCCEEDED(device->GetDirect3D(&direct3d)) &&
         SUCCEEDED(device->GetCreationParameters(&created)) &&
         SUCCEEDED(direct3d->GetAdapterIdentifier(created.AdapterOrdinal, 0, &adapter)))
-        software = adapter.VendorId == 0x1414 || strstr(adapter.Description, "Basic Render") != nullptr;
+        software = SoftwareAdapter(adapter);
     if (direct3d != nullptr) direct3d->Release();
     device->Release();
     return software;
 }
+
+// Under Wine on Xvfb a part of the window cost its X server a third more
+// than the whole window (measure/measure.sh --wine, 1920x1080).
+bool SurfaceWhole() { return UnderWine(); }
 
 void WaitOn(SDL_Window*) {}
 

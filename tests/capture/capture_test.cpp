@@ -496,7 +496,7 @@ TEST_F(CaptureTool, AnOutputThatCannotBePutInPlaceTakesTheOthersBack) {
     const auto before = Snapshot(Dir);
     const std::string args =
         "--time 13:45:30.25 --frames {dir}/frames --seconds 0.2 --log {dir}/log-link "
-        "--png {dir}/new.png";
+        "--png {dir}/new.png --video {dir}/new.webm --size 64x48";
     struct Case {
         std::string Onto;   // the file renamed onto
         std::string Named;  // the output as the message names it
@@ -508,6 +508,7 @@ TEST_F(CaptureTool, AnOutputThatCannotBePutInPlaceTakesTheOthersBack) {
         {"old.log", "log-link"},
         {"new.png", "new.png"},
         {"morventil.webp", "frames/morventil.webp"},
+        {"new.webm", "new.webm"},
         // where the earlier run's frames are moved, to go once all is in
         // place: the second of them
         {".morventil-replaced-*", "frames/frame-0009", 1},
@@ -971,6 +972,7 @@ TEST_F(CaptureTool, ShowsProgressOnATerminalOnly) {
     const Case cases[] = {
         {"--sweeps 500000", " of 500,000 sweeps, "},
         {"--frames {dir}/f --seconds 2.5", " of 2.5 s emulated, "},
+        {"--video {dir}/v.webm --seconds 2.5", " of 2.5 s emulated, "},
     };
     for (const Case& c : cases) {
         for (const bool terminal : {true, false}) {
@@ -1031,7 +1033,7 @@ std::vector<std::string> OptionsListed(const std::string& help) {
 
 TEST_F(CaptureTool, TheManualPageIsCleanAndDescribesEveryOption) {
     const std::vector<std::string> options = OptionsListed(Run({"--help"}).Output);
-    EXPECT_EQ(options.size(), 9u);
+    EXPECT_EQ(options.size(), 14u);
     const std::string page = Contents(MANUAL_PAGE);
     for (std::string option : options) {
         SCOPED_TRACE(option);

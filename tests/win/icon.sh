@@ -13,12 +13,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../whole/common.sh" "$exe"
 need wrestool icotool convert Xvfb xdpyinfo xdotool xprop setsid import
 source "$here/common.sh"
-finish() {
-    cleanup
-    WINEPREFIX=${MORVENTIL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/morventil/wine64} \
-        /usr/lib/wine/wineserver -k 2>/dev/null || true
-}
-trap finish EXIT
+trap wine_finish EXIT
 
 # pixels PNG: its pixels as _NET_WM_ICON gives them, opaque ARGB, one a line.
 pixels() { convert "$1" -alpha off -depth 8 rgb:- | od -An -v -tu1 -w3 | awk '{ printf "%.0f\n", 4278190080 + $1 * 65536 + $2 * 256 + $3 }'; }
