@@ -31,8 +31,9 @@ std::string HelpText() {
              "  --gentle        the gentle view: the same program on a machine 100 times\n"
              "                  slower, its colours changing at a limited pace; it flashes\n"
              "                  " MORVENTIL_GENTLE_FLASH_FIGURE ".\n"
-             "  --start-screen  first a screen with this warning: Enter or Space starts,\n"
-             "                  G starts the gentle view, Esc leaves",
+             "  --start-screen  first a screen with this warning: G, Enter or Space start\n"
+             "                  the gentle view, F the full effect and Esc leaves without\n"
+             "                  starting",
              HelpStartScreen,
              HelpOption,
              "  -V, --version   show the version and exit\n"

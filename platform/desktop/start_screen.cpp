@@ -85,9 +85,9 @@ void Compose() {
         "change at a limited pace: it flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".",
         Grey);
     s.Row += 1;
-    s.Put(4, s.Row++, "G", 1, Cyan);
+    s.Put(4, s.Row++, "G, Enter, Space", 15, Cyan);
     s.Put(20, s.Row - 1, "start the gentle view", 21, Grey);
-    s.Put(4, s.Row++, "Enter or Space", 14, Cyan);
+    s.Put(4, s.Row++, "F", 1, Cyan);
     s.Put(20, s.Row - 1, "start the full effect", 21, Grey);
     s.Put(4, s.Row++, "Esc", 3, Cyan);
     s.Put(20, s.Row - 1, "leave without starting", 22, Grey);
@@ -146,16 +146,19 @@ bool NoSurfaceOfItsOwn() {
     return driver != nullptr && (SDL_strcasecmp(driver, "wayland") == 0 || SDL_strcasecmp(driver, "KMSDRM") == 0);
 }
 
-// The choice a key makes, if any (Alt+Enter is the window's own key).
+// The choice a key makes, if any (Alt+Enter is the window's own key). The
+// keys a hand presses without thinking, Enter and Space, start the gentle
+// view; only the one key the screen names for it starts the full effect.
 bool Choose(const SDL_Keysym& key, StartChoice* choice) {
     switch (key.sym) {
         case SDLK_RETURN:
         case SDLK_KP_ENTER:
         case SDLK_SPACE:
             if ((key.mod & KMOD_ALT) != 0) return false;
-            *choice = StartChoice::Full;
+            *choice = StartChoice::Gentle;
             return true;
         case SDLK_g: *choice = StartChoice::Gentle; return true;
+        case SDLK_f: *choice = StartChoice::Full; return true;
         case SDLK_ESCAPE: *choice = StartChoice::Leave; return true;
         default: return false;
     }

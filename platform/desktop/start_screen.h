@@ -8,8 +8,8 @@
 namespace Host {
 
 enum class StartChoice {
-    Full,       // Enter or Space: the full effect
-    Gentle,     // G: the gentle view
+    Full,       // F: the full effect
+    Gentle,     // G, Enter or Space: the gentle view
     Leave,      // Esc, or the window closed: nothing is shown
     NoDisplay,  // there is no display to show it on: the run says so itself
     Failed,     // its window could not be made, or SDL stopped answering

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The menu entry's start screen (--start-screen): the warning in the text
 # mode's colours and nothing of the picture; Esc leaves with 0 before any
-# frame of it was shown, Enter starts the full effect and G the gentle view.
+# frame of it was shown, G, Enter and Space start the gentle view and only F
+# the full effect.
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo xdotool setsid import compare openbox
 screen=${SCREEN:-640x480x24}
@@ -93,7 +94,7 @@ change() {
     compare -metric RMSE "$WORK/a.png" "$WORK/b.png" null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p'
 }
 
-for choice in Return space g; do
+for choice in Return space g f; do
     start_screen
     xdotool key "$choice"
     wait_picture
@@ -103,8 +104,10 @@ for choice in Return space g; do
         c=$(change)
         most=$(awk -v a="$most" -v b="$c" 'BEGIN { print (b > a ? b : a) }')
     done
-    if [[ $choice == g ]]; then
-        awk -v m="$most" 'BEGIN { exit !(m < 0.2) }' || fail "G: the picture changed by $most between two shots, as the full effect does"
+    # Only the named key, F, starts the full effect; the keys pressed
+    # without thinking start the gentle view.
+    if [[ $choice != f ]]; then
+        awk -v m="$most" 'BEGIN { exit !(m < 0.2) }' || fail "$choice: the picture changed by $most between two shots, as the full effect does"
     else
         awk -v m="$most" 'BEGIN { exit !(m >= 0.2) }' || fail "$choice: the picture changed by only $most between shots"
     fi
