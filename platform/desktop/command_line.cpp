@@ -8,6 +8,16 @@ namespace Host {
 
 namespace {
 
+// An option's name written without its dashes ("gentle" for "--gentle"):
+// ignored like any other word, it would start the full effect for someone
+// who asked for something else.
+bool NamesAnOption(const char* word) {
+    static const char* const Names[] = {"help", "version", "gentle", "start-screen"};
+    for (const char* name : Names)
+        if (strcmp(word, name) == 0) return true;
+    return false;
+}
+
 bool AsksForHelp(const char* word) {
     if (strcmp(word, "--help") == 0 || strcmp(word, "-h") == 0) return true;
     for (const char* const* spelling = Conventions::MoreHelpSpellings; *spelling != nullptr; ++spelling)
@@ -22,6 +32,12 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     bool answered = false;  // --help or --version met
     for (int i = 1; i < argc; ++i) {
         const char* word = argv[i];
+        if (NamesAnOption(word)) {
+            line.What = CommandLine::Action::Fault;
+            line.Unknown = word;
+            line.Undashed = true;
+            return line;
+        }
         if (word[0] == 0 || strchr(Conventions::OptionMarks, word[0]) == nullptr) continue;
         if (strcmp(word, "--") == 0) break;
         if (AsksForHelp(word)) {

@@ -11,8 +11,10 @@
 //
 // Options may stand anywhere and in any order; "--" ends them. An argument
 // that begins as an option does on the system ("-", on Windows "/" too) and
-// is none of these is a fault; any other argument is ignored, as the
-// original ignored its command line.
+// is none of these is a fault, and so is an option's name written without
+// its dashes ("gentle"), which would otherwise start the full effect for
+// someone who asked for the gentle view; any other argument is ignored, as
+// the original ignored its command line.
 #pragma once
 
 namespace Host {
@@ -22,8 +24,10 @@ struct CommandLine {
     Action What = Action::Run;
     bool Gentle = false;
     bool StartScreen = false;
-    // Action::Fault: the first argument that is no option of the program.
+    // Action::Fault: the first argument that is no option of the program,
+    // or an option's name without its dashes (Undashed: "gentle").
     const char* Unknown = nullptr;
+    bool Undashed = false;
 };
 
 // A fault outweighs --help and --version; of those two, the first given

@@ -29,7 +29,13 @@ int main(int argc, char** argv) {
         case Host::CommandLine::Action::Version: return Host::ShowText(Version);
         case Host::CommandLine::Action::Fault: {
             char said[300];
-            snprintf(said, sizeof said, "morventil: unknown option '%.200s' (try 'morventil --help')", line.Unknown);
+            if (line.Undashed)
+                snprintf(said, sizeof said,
+                         "morventil: '%s' is no option; did you mean '--%s'? (try 'morventil --help')", line.Unknown,
+                         line.Unknown);
+            else
+                snprintf(said, sizeof said, "morventil: unknown option '%.200s' (try 'morventil --help')",
+                         line.Unknown);
             Host::ShowError(said);
             return 2;
         }

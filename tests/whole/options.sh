@@ -75,10 +75,20 @@ for args in "--hlep" "--usage" "--Help" "--help=yes" "--versions" "-" "-x" "play
         fail "'$args': standard error says '$(cat "$WORK/unknown.err")'"
 done
 
-# Words that do not begin with '-' are ignored, and so is all after '--':
+# An option's name without its dashes would start the full effect for
+# someone who asked for something else: one line and 2, nothing started.
+for word in help version gentle start-screen; do
+    status=0
+    timeout 20 setsid -w env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAM" play "$word" >"$WORK/word.out" 2>"$WORK/word.err" || status=$?
+    [[ $status == 2 ]] || fail "'$word': exit status $status, expected 2"
+    [[ $(cat "$WORK/word.err") == "morventil: '$word' is no option; did you mean '--$word'? (try 'morventil --help')" ]] ||
+        fail "'$word': '$(cat "$WORK/word.err")'"
+done
+
+# Other words that do not begin with '-' are ignored, and so is all after '--':
 # with no display the run starts and says so.
 expected="VGA Monitor and Graphics Card Required"
-for args in "help" "play" "x y z" "-- --hlep" "--gentle" "--start-screen"; do
+for args in "play" "x y z" "-- --hlep" "-- gentle" "--gentle" "--start-screen"; do
     status=0
     # shellcheck disable=SC2086
     timeout 20 setsid -w env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAM" $args >"$WORK/other.out" 2>"$WORK/other.err" || status=$?
