@@ -51,8 +51,8 @@
 #include "capture/video_writer.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
-#include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
+#include "platform/emulated/shown.h"
 #include "platform/unix/default_action.h"
 
 namespace {
@@ -165,6 +165,12 @@ bool FramesFolderMade = false;
 Tools::Placement* Placing = nullptr;  // the outputs put in place, at the end
 bool TimeIsUp = false;                // the key was pushed because the seconds ran out
 bool Completing = false;              // the frame in progress is being finished after the key
+
+// The gentle view's pictures are scaled with no blends: every pixel of them
+// is one whose pace and transitions the view keeps.
+Emulated::Scaler::Seams PictureSeams() {
+    return Chosen.Gentle ? Emulated::Scaler::Seams::Nearest : Emulated::Scaler::Seams::Blended;
+}
 
 uint64_t FramesSubmitted() { return Frames == nullptr ? 0 : Frames->Submitted(); }
 int FrameMs(uint64_t frame) {
@@ -744,7 +750,7 @@ int main(int argc, char** argv) {
         // quarter of the run in page faults.
         mallopt(M_MMAP_THRESHOLD, 64 << 20);
         mallopt(M_TRIM_THRESHOLD, 256 << 20);
-        Emulated::TheVga().OnFrame = WriteFrame;
+        Emulated::Shown().OnFrame = WriteFrame;
     }
     if (!Chosen.VideoPath.empty()) {
         Tools::VideoSettings settings;
@@ -762,7 +768,7 @@ int main(int argc, char** argv) {
             return OutputStatus;
         }
         VideoPicture = Emulated::FitPicture(Chosen.Width, Chosen.Height);
-        VideoScaler.Resize(VideoPicture.Width, VideoPicture.Height);
+        VideoScaler.Resize(VideoPicture.Width, VideoPicture.Height, PictureSeams());
         PacedVideo.Fps = settings.FramesPerSecond;
         PacedVideo.Put = PutVideoFrame;
     }
@@ -773,7 +779,7 @@ int main(int argc, char** argv) {
             DiscardAll();
             return OutputStatus;
         }
-        FrameScaler.Resize(FrameWidth, FrameHeight);
+        FrameScaler.Resize(FrameWidth, FrameHeight, PictureSeams());
         // Half the processors, up to four in all, make the animation's
         // pieces, half the PNGs: on four, the capture runs at about 1.5 times
         // real time. More workers would each add an encoder's 25 MB for
@@ -789,7 +795,7 @@ int main(int argc, char** argv) {
         PacedFrames.Put = PutFrame;
     }
 
-    Emulated::ShowGently(Chosen.Gentle);
+    Emulated::Shown().Choose(Chosen.Gentle ? Emulated::View::Gentle : Emulated::View::Full);
     Emulated::Script script;
     script.Time = Chosen.Time;
     // The poll runs once after each sweep, so the keystroke that arrives just

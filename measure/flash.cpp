@@ -35,7 +35,7 @@
 #include "measure/flash_source.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
-#include "platform/emulated/gentle.h"
+#include "platform/emulated/shown.h"
 
 namespace {
 
@@ -278,8 +278,8 @@ int main(int argc, char** argv) {
     Meter = new Tools::FlashMeter(Emulated::Vga::Width, Emulated::VisibleLines,
                                   static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame);
     Shown = new Tools::Progress("morventil-flash");
-    Emulated::ShowGently(Gentle);
-    Emulated::TheVga().OnFrame = Measure;
+    Emulated::Shown().Choose(Gentle ? Emulated::View::Gentle : Emulated::View::Full);
+    Emulated::Shown().OnFrame = Measure;
     Emulated::Script script;
     script.Time = Time;
     script.KeyAtPoll = 0;  // the time ends the run
