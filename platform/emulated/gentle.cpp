@@ -76,37 +76,25 @@ void Softener::Budget::Start(const Reading& r) {
     AnchorRed = r.RedLow;
 }
 
-uint8_t Softener::Budget::Take(const Reading& r) {
+Softener::Budget::Events Softener::Budget::Take(const Reading& r) {
     using FlashRules::Turns;
-    // The margins' turns and changes come first, the rules' own after them
-    // (a smaller step, a wider red); each change counts once.
-    const uint8_t exact = Rules.Take(r.Exact);
-    uint8_t events = exact & FlashRules::SaturatedRed;
-    if (Turns(Low, High, Direction, r.Exact.Luminance, Margin::LuminanceStep, Margin::DarkerBelow)) {
-        events |= FlashRules::General;
-        GeneralAhead = Direction;
-    }
-    if (exact & FlashRules::General) {
-        if (GeneralAhead != Rules.Direction) events |= FlashRules::General;
-        GeneralAhead = 0;
-    }
-    // A crossing of the band counts at the line and again where the band is
-    // left: an encoding may read the colours in it either way.
+    Events events{Rules.Take(r.Exact), 0};
+    if (Turns(Low, High, Direction, r.Exact.Luminance, Margin::LuminanceStep, Margin::DarkerBelow))
+        events.Margins |= FlashRules::General;
+    // The red swing of the side of the band it was last beyond; in the band
+    // the line's own transitions count too, as an encoding may read the
+    // colours there either way: a crossing counts twice.
     if (r.Share >= HighShare) RedSide = 1;
     if (r.Share < LowShare) RedSide = 0;
     if (Turns(SideSwingLow, SideSwingHigh, SideSwingDirection, RedSide ? r.Swing : 0, Margin::RedSwingStep, AnyLevel))
-        events |= FlashRules::SaturatedRed;
+        events.Margins |= FlashRules::SaturatedRed;
+    if (InBand(r.Share)) events.Margins |= events.Exact & FlashRules::SaturatedRed;
     const float du = r.Exact.U - AnchorU, dv = r.Exact.V - AnchorV;
     if ((r.RedLow || AnchorRed) && du * du + dv * dv > Margin::ChromaticityStep * Margin::ChromaticityStep) {
         AnchorRed = r.RedLow;
         AnchorU = r.Exact.U;
         AnchorV = r.Exact.V;
-        events |= FlashRules::Red;
-        RedAhead = 1;
-    }
-    if (exact & FlashRules::Red) {
-        if (!RedAhead) events |= FlashRules::Red;
-        RedAhead = 0;
+        events.Margins |= FlashRules::Red;
     }
     return events;
 }
@@ -203,16 +191,16 @@ void Softener::Rows(const Vga& vga) {
     }
 }
 
-bool Softener::Room(const Budget& b, uint8_t events, const Reading& shown, const Reading& next) {
+bool Softener::Room(const Budget& b, Budget::Events events, const Reading& shown, const Reading& next) {
     constexpr uint8_t Rules[3] = {FlashRules::General, FlashRules::Red, FlashRules::SaturatedRed};
+    // A colour that comes into the band crosses the line of saturated red in
+    // it, or goes back, and leaves it: it comes in only with room for both.
+    const bool entering = InBand(next.Share) && !InBand(shown.Share);
     for (int rule = 0; rule < 3; ++rule) {
-        // A colour that comes into the band crosses the line of saturated
-        // red in it, or goes back, and leaves it: it comes in only with room
-        // for both.
-        const bool entering = rule == 2 && InBand(next.Share) && !InBand(shown.Share);
-        if ((events & Rules[rule]) == 0 && !entering) continue;
-        const int needed = entering ? 2 : 1;
-        if (b.Transitions[rule][GentleTransitionsPerWindow - needed] != 0) return false;
+        if ((events.Exact & Rules[rule]) != 0 && b.Transitions[0][rule][GentleTransitionsPerWindow - 1] != 0)
+            return false;
+        const int needed = rule == 2 && entering ? 2 : (events.Margins & Rules[rule]) != 0 ? 1 : 0;
+        if (needed > 0 && b.Transitions[1][rule][GentleTransitionsPerWindow - needed] != 0) return false;
     }
     return true;
 }
@@ -224,9 +212,10 @@ void Softener::Step(State& s, uint32_t target, uint64_t completed) {
     const Reading shown = Read(s.Colour & 0xFFFFFF);
     OffTheBand(goal, shown.Share >= Light::RedShare);
     // Transitions older than the window no longer count.
-    for (uint64_t(&rule)[GentleTransitionsPerWindow] : s.Kept.Transitions)
-        for (uint64_t& t : rule)
-            if (t != 0 && completed - (t - 1) >= static_cast<uint64_t>(GentleWindowFrames)) t = 0;
+    for (auto& list : s.Kept.Transitions)
+        for (uint64_t(&rule)[GentleTransitionsPerWindow] : list)
+            for (uint64_t& t : rule)
+                if (t != 0 && completed - (t - 1) >= static_cast<uint64_t>(GentleWindowFrames)) t = 0;
     uint16_t to[3];
     for (int c = 0; c < 3; ++c) to[c] = Towards(s.Linear[c], goal[c]);
     uint32_t colour = Encode(to);
@@ -236,44 +225,39 @@ void Softener::Step(State& s, uint32_t target, uint64_t completed) {
     }
     Budget budget = s.Kept;
     Reading next = Read(colour & 0xFFFFFF);
-    uint8_t events = budget.Take(next);
+    Budget::Events events = budget.Take(next);
     if (!Room(s.Kept, events, shown, next)) {
-        // The longest part of the step, in sixteenths, that the budget has
-        // room for: of the whole step, else of the step of one component or
-        // two (so that a colour held in one way may still drift in another);
-        // none at all holds the pixel.
+        // A part of the step, in sixteenths, that the budget has room for:
+        // of the whole step, else of the step of one component or two (so
+        // that a colour held in one way may still drift in another); none
+        // at all holds the pixel. Held, the colour creeps: of the parts that
+        // fit, the least that shows, so that it goes on moving frame after
+        // frame while it waits for room.
         const uint16_t from[3] = {s.Linear[0], s.Linear[1], s.Linear[2]};
-        int bestPart = 0;
         uint16_t best[3] = {from[0], from[1], from[2]};
         uint32_t bestColour = s.Colour;
         Budget bestBudget = s.Kept;
-        uint8_t bestEvents = 0;
+        Budget::Events bestEvents{0, 0};
         constexpr int Moves[] = {7, 1, 2, 4, 3, 5, 6};  // bit c: component c moves
         for (const int moving : Moves) {
-            int made = 0, failed = 17;
-            while (failed - made > 1) {
-                const int part = (made + failed) / 2;
+            bool found = false;
+            for (int part = 1; part < 16 && !found; ++part) {
                 uint16_t at[3];
                 for (int c = 0; c < 3; ++c)
                     at[c] = moving & 1 << c ? static_cast<uint16_t>(from[c] + (to[c] - from[c]) * part / 16) : from[c];
                 const uint32_t atColour = Encode(at);
+                if (atColour == s.Colour) continue;
                 Budget atBudget = s.Kept;
                 const Reading atReading = Read(atColour & 0xFFFFFF);
-                const uint8_t atEvents = atColour == s.Colour ? 0 : atBudget.Take(atReading);
-                if (Room(s.Kept, atEvents, shown, atReading)) {
-                    made = part;
-                    if (part > bestPart && atColour != s.Colour) {
-                        bestPart = part;
-                        memcpy(best, at, sizeof at);
-                        bestColour = atColour;
-                        bestBudget = atBudget;
-                        bestEvents = atEvents;
-                    }
-                } else {
-                    failed = part;
-                }
+                const Budget::Events atEvents = atBudget.Take(atReading);
+                if (!Room(s.Kept, atEvents, shown, atReading)) break;
+                memcpy(best, at, sizeof at);
+                bestColour = atColour;
+                bestBudget = atBudget;
+                bestEvents = atEvents;
+                found = true;
             }
-            if (bestPart > 0) break;
+            if (found) break;
         }
         memcpy(to, best, sizeof best);
         colour = bestColour;
@@ -283,12 +267,13 @@ void Softener::Step(State& s, uint32_t target, uint64_t completed) {
     memcpy(s.Linear, to, sizeof to);
     s.Colour = colour;
     constexpr uint8_t Rules[3] = {FlashRules::General, FlashRules::Red, FlashRules::SaturatedRed};
-    for (int rule = 0; rule < 3; ++rule) {
-        if ((events & Rules[rule]) == 0) continue;
-        uint64_t* t = budget.Transitions[rule];
-        memmove(t + 1, t, sizeof budget.Transitions[rule] - sizeof t[0]);
-        t[0] = completed + 1;
-    }
+    for (int list = 0; list < 2; ++list)
+        for (int rule = 0; rule < 3; ++rule) {
+            if (((list == 0 ? events.Exact : events.Margins) & Rules[rule]) == 0) continue;
+            uint64_t* t = budget.Transitions[list][rule];
+            memmove(t + 1, t, sizeof budget.Transitions[list][rule] - sizeof t[0]);
+            t[0] = completed + 1;
+        }
     s.Kept = budget;
 }
 

@@ -99,24 +99,24 @@ public:
         int8_t Direction, SideSwingDirection;
         uint8_t RedSide;  // last beyond the band on the side of saturated red
         uint8_t AnchorRed;
-        // A change the margins counted that the rule's own count of it, a
-        // little later, is not to count again: the direction of a general
-        // turn (0 for none), a red change.
-        int8_t GeneralAhead;
-        uint8_t RedAhead;
-        uint8_t Unused[6];
-        // The frames (number + 1) of its last transitions by each rule
-        // (general, red, saturated red), newest first; 0 for none, and for
-        // any older than the window.
-        uint64_t Transitions[3][GentleTransitionsPerWindow];
+        uint8_t Unused[8];
+        // The frames (number + 1) of its last transitions, newest first (0
+        // for none, and for any older than the window): by the rules
+        // themselves ([0]) and by their margins ([1]), each by general, red
+        // and saturated red. Each has room for GentleTransitionsPerWindow.
+        uint64_t Transitions[2][3][GentleTransitionsPerWindow];
 
         void Start(const Reading& r);
-        // The rules, or margins, the next shown colour makes a transition of.
-        uint8_t Take(const Reading& r);
+        // The next shown colour: the rules it makes a transition of
+        // (FlashRules' bits) by the rules themselves and by the margins.
+        struct Events {
+            uint8_t Exact, Margins;
+        };
+        Events Take(const Reading& r);
     };
     // Whether budget b has room for a step from shown to next that makes
-    // transitions of the rules in events (FlashRules' bits).
-    static bool Room(const Budget& b, uint8_t events, const Reading& shown, const Reading& next);
+    // events.
+    static bool Room(const Budget& b, Budget::Events events, const Reading& shown, const Reading& next);
 
 private:
     struct State {
@@ -126,7 +126,7 @@ private:
         uint32_t Pixels;     // how many pixels of the frame it shows
         Budget Kept;
     };
-    static_assert(sizeof(Budget) == sizeof(FlashRules::Tracker) + 24 + 12 + 3 * 8 * GentleTransitionsPerWindow,
+    static_assert(sizeof(Budget) == sizeof(FlashRules::Tracker) + 24 + 12 + 6 * 8 * GentleTransitionsPerWindow,
                   "no padding");
 
     // The states: one for each pixel value (0..255), then those of pixels

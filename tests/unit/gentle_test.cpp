@@ -170,10 +170,10 @@ TEST(GentleView, TakesAColourJustShortOfSaturatedRedForRedAndRestsOffTheBand) {
         SCOPED_TRACE(std::to_string(c.To) + " after " + std::to_string(c.Recent));
         Softener::Budget budget;
         budget.Start(Softener::Read(from));
-        for (int k = 0; k < c.Recent; ++k) budget.Transitions[2][k] = 100 - k;
+        for (int k = 0; k < c.Recent; ++k) budget.Transitions[1][2][k] = 100 - k;
         Softener::Budget after = budget;
-        const uint8_t events = after.Take(Softener::Read(c.To));
-        EXPECT_EQ(events, 0);
+        const Softener::Budget::Events events = after.Take(Softener::Read(c.To));
+        EXPECT_EQ(events.Exact | events.Margins, 0);
         EXPECT_EQ(Softener::Room(budget, events, Softener::Read(from), Softener::Read(c.To)), c.Shown);
     }
     // Pictures whose colour lies in the band, on either side of the line,
@@ -228,7 +228,8 @@ TEST(GentleView, EveryPixelOfAScaledPictureIsOneOfTheFrames) {
     std::vector<uint32_t> frame(Vga::FramePixels);
     for (int p = 0; p < Vga::FramePixels; ++p) {
         const int line = p / Vga::Width, x = p % Vga::Width;
-        frame[p] = 0xFF000000u | static_cast<uint32_t>((line / 7 * 37 + x / 7 * 11) % 256) * 0x010101u;
+        constexpr uint32_t Bands[] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFFFFFFu, 0xFF000000u};
+        frame[p] = Bands[(line / 7 + 2 * (x / 7)) % 5];
     }
     const std::set<uint32_t> colours(frame.begin(), frame.end());
     for (const auto& [width, height] : {std::pair{600, 450}, {1280, 960}, {1440, 1080}, {333, 250}}) {
