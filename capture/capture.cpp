@@ -181,6 +181,7 @@ int FrameMs(uint64_t frame) {
 // The video: the beam's frames at a steady rate, the 4:3 picture centred in
 // the video's size and scaled as the window scales it.
 Tools::VideoWriter* Video = nullptr;
+constexpr uint32_t LetterboxColour = 0xFF040404;
 Emulated::Scaler VideoScaler;
 Emulated::PictureRect VideoPicture{};
 uint64_t VideoSubmitted() { return Video == nullptr ? 0 : Video->Submitted(); }
@@ -213,8 +214,11 @@ bool PutVideoFrame(const uint32_t* frame, uint64_t) {
     if (buffer == nullptr) return EndRunSoon(), false;  // the encoder failed; Finish says what
     const Emulated::PictureRect& p = VideoPicture;
     if (p.Width != Chosen.Width || p.Height != Chosen.Height) {
-        // The bars beside or above and below the picture.
-        std::fill(buffer, buffer + static_cast<size_t>(Chosen.Width) * Chosen.Height, 0xFF000000);
+        // The bars beside or above and below the picture: a grey too dark to
+        // tell from black, since black itself comes back from an encoding at
+        // a high CRF as black and a red of a code or two by turns, which a
+        // flash measure takes for saturated red flashing.
+        std::fill(buffer, buffer + static_cast<size_t>(Chosen.Width) * Chosen.Height, LetterboxColour);
     }
     VideoScaler.Draw(frame, buffer + static_cast<size_t>(p.Y) * Chosen.Width + p.X, Chosen.Width);
     Video->Submit();

@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Hours, GentleViewAtEveryHour, testing::ValuesIn(Times()
 // measured: at most 2 flashes in any second by each rule in each container,
 // at rates from 24 to 60 frames a second, sizes from 640x480 to 1920x1080
 // and qualities down to the lowest, from two times of day whose colours
-// drift across the line of saturated red.
+// drift across the line of saturated red; letterboxed too, where the bars'
+// black comes back from H.264 at a high CRF as a red of a code or two.
 TEST(GentleView, VideosOfItFlashAtMostTwiceInAnySecondByEachRule) {
     const struct {
         const char* Time;
@@ -87,9 +88,9 @@ TEST(GentleView, VideosOfItFlashAtMostTwiceInAnySecondByEachRule) {
     } videos[] = {
         {"21:00:00.00", "--video {}.webm"},
         {"21:00:00.00", "--video {}.mp4 --fps 30 --size 640x480 --crf 51"},
-        {"21:00:00.00", "--video {}.mp4 --fps 24 --size 1920x1080"},
+        {"11:00:00.00", "--video {}.mp4 --fps 24 --size 1920x1080 --crf 40"},
         {"11:00:00.00", "--video {}.mkv --fps 24 --size 1920x1080 --crf 63"},
-        {"11:00:00.00", "--video {}.mp4 --fps 60 --crf 40"},
+        {"21:00:00.00", "--video {}.mp4 --fps 60 --crf 40"},
         {"11:00:00.00", "--video {}.webm --fps 24 --size 640x480 --crf 63"},
     };
     char folder[] = "/tmp/gentle-videos-XXXXXX";
