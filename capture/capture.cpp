@@ -181,7 +181,8 @@ int FrameMs(uint64_t frame) {
 // The video: the beam's frames at a steady rate, the 4:3 picture centred in
 // the video's size and scaled as the window scales it.
 Tools::VideoWriter* Video = nullptr;
-constexpr uint32_t LetterboxColour = 0xFF040404;
+constexpr uint8_t DarkestCode = 4;
+constexpr uint32_t Darkest = 0xFF000000u | DarkestCode * 0x010101u;
 Emulated::Scaler VideoScaler;
 Emulated::PictureRect VideoPicture{};
 uint64_t VideoSubmitted() { return Video == nullptr ? 0 : Video->Submitted(); }
@@ -213,14 +214,16 @@ bool PutVideoFrame(const uint32_t* frame, uint64_t) {
     uint32_t* buffer = Video->NextBuffer();
     if (buffer == nullptr) return EndRunSoon(), false;  // the encoder failed; Finish says what
     const Emulated::PictureRect& p = VideoPicture;
-    if (p.Width != Chosen.Width || p.Height != Chosen.Height) {
-        // The bars beside or above and below the picture: a grey too dark to
-        // tell from black, since black itself comes back from an encoding at
-        // a high CRF as black and a red of a code or two by turns, which a
-        // flash measure takes for saturated red flashing.
-        std::fill(buffer, buffer + static_cast<size_t>(Chosen.Width) * Chosen.Height, LetterboxColour);
-    }
+    const size_t pixels = static_cast<size_t>(Chosen.Width) * Chosen.Height;
+    // The bars beside or above and below the picture.
+    if (p.Width != Chosen.Width || p.Height != Chosen.Height) std::fill(buffer, buffer + pixels, Darkest);
     VideoScaler.Draw(frame, buffer + static_cast<size_t>(p.Y) * Chosen.Width + p.X, Chosen.Width);
+    // No component darker than Darkest's: black comes back from an encoding
+    // at a high CRF as black and a red of a code or two by turns, which a
+    // flash measure takes for saturated red flashing (the bars, the title's
+    // letters). Four codes are too dark to tell from black.
+    auto* bytes = reinterpret_cast<uint8_t*>(buffer);
+    for (size_t i = 0; i < pixels * 4; ++i) bytes[i] = std::max(bytes[i], uint8_t{DarkestCode});
     Video->Submit();
     return true;
 }
