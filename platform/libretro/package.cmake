@@ -1,0 +1,1 @@
+# (the Debian package of the core: below)
