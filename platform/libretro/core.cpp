@@ -3,10 +3,10 @@
 // shows, frame by frame at the card's 70.086 frames a second:
 //
 // - first the start screen with the warning (start_screen.h), unless the
-//   player chose a view in the core's option (options.h). A, B, Start and
-//   Enter start the gentle view, the keys and buttons a hand presses
-//   without reading; only F, which the screen names for it, the full
-//   effect; Esc leaves without starting;
+//   player chose a view in the core's option (options.h). A, B, Start,
+//   Enter and Space (and G, as on the desktop) start the gentle view, the
+//   keys and buttons a hand presses without reading; only F, which the
+//   screen names for it, the full effect; Esc leaves without starting;
 // - then the program's run (run.h), one frame of the beam for each frame
 //   the frontend asks for, 320 pixels by the 400 lines the card scans (each
 //   of the 200 rows on two), which the frontend shows at 4:3. Any key or
@@ -96,6 +96,8 @@ void Choose(const Input::Press& press) {
     switch (press.Code) {
         case RETROK_RETURN:
         case RETROK_KP_ENTER:
+        case RETROK_SPACE:
+        case RETROK_g:
             if (!chord) Begin(true);
             return;
         case RETROK_f:

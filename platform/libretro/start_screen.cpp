@@ -45,7 +45,7 @@ struct Cells {
     // A control and what it does, on a line of its own.
     void Control(const char* keys, const char* what) {
         Put(4, Row, keys, static_cast<int>(strlen(keys)), Cyan);
-        Put(24, Row++, what, static_cast<int>(strlen(what)), Grey);
+        Put(34, Row++, what, static_cast<int>(strlen(what)), Grey);
     }
 };
 
@@ -62,7 +62,7 @@ Cells Compose() {
         "change at a limited pace: it flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".",
         Grey);
     s.Row += 1;
-    s.Control("A, B, Start, Enter", "start the gentle view");
+    s.Control("A, B, Start, Enter, Space", "start the gentle view");
     s.Control("F (keyboard)", "start the full effect");
     s.Control("Esc (keyboard)", "leave without starting");
     s.Row += 1;

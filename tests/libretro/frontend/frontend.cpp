@@ -5,7 +5,7 @@
 // core hands it to a file and says what the core asked of it.
 //
 //   morventil-retro-frontend CORE [--runs N] [--view VALUE] [--options-version V]
-//                            [--press RUN:key:NAME | RUN:pad:NAME]... [--frames FILE]
+//                            [--press RUN:key:NAME | RUN:pad:NAME]... [--frames FILE] [--describe]
 //
 // --view gives the core's option morventil_view that value (without it the
 // frontend knows no value); --options-version is the core options version
@@ -19,7 +19,10 @@
 //
 // On standard output: "option KEY: VALUES (default VALUE)" for each option
 // the core declared, one "size WxH at run N" each time the frame's size
-// changes, and at the end "runs N" and "shutdown at run N" or "no shutdown".
+// changes, with --describe a line "run N: WxH, brightest B, new|same" for
+// each frame (B the largest red, green or blue value in it; same when it is
+// the frame before, pixel for pixel), and at the end "runs N" and "shutdown
+// at run N" or "no shutdown".
 // The core's log goes to standard error. Exit status 0, or 1 when the core
 // cannot be loaded or breaks the API (with a line saying how).
 #include <dlfcn.h>
@@ -71,6 +74,7 @@ retro_keyboard_event_t KeyEvent = nullptr;
 std::vector<Pressed> Presses;
 FILE* Frames = nullptr;
 std::vector<uint8_t> Last;
+bool Describe = false;
 const char* Failure = nullptr;
 
 [[noreturn]] void Fail(const char* what) {
@@ -154,11 +158,19 @@ void VideoRefresh(const void* data, unsigned width, unsigned height, size_t pitc
     if (width != Width || height != Height) printf("size %ux%u at run %u\n", width, height, RunNumber);
     Width = width;
     Height = height;
+    const std::vector<uint8_t> before = Describe ? Last : std::vector<uint8_t>();
     if (data != nullptr) {
         Last.resize(static_cast<size_t>(width) * height * 4);
         for (unsigned y = 0; y < height; ++y)
             memcpy(Last.data() + static_cast<size_t>(y) * width * 4, static_cast<const uint8_t*>(data) + y * pitch,
                    static_cast<size_t>(width) * 4);
+    }
+    if (Describe) {
+        uint8_t brightest = 0;
+        for (size_t i = 0; i < Last.size(); ++i)
+            if (i % 4 != 3 && Last[i] > brightest) brightest = Last[i];
+        printf("run %u: %ux%u, brightest %u, %s\n", RunNumber, width, height, brightest,
+               before == Last ? "same" : "new");
     }
     if (Frames == nullptr) return;
     const uint32_t size[2] = {width, height};
@@ -230,8 +242,8 @@ int main(int argc, char** argv) {
     unsigned runs = 1;
     for (int i = 2; i < argc; ++i) {
         const std::string option = argv[i];
-        if (i + 1 >= argc) Fail(("no value after " + option).c_str());
-        const char* value = argv[++i];
+        if (i + 1 >= argc && option != "--describe") Fail(("no value after " + option).c_str());
+        const char* value = option == "--describe" ? "" : argv[++i];
         if (option == "--runs") {
             runs = static_cast<unsigned>(strtoul(value, nullptr, 10));
         } else if (option == "--view") {
@@ -241,6 +253,8 @@ int main(int argc, char** argv) {
             OptionsVersion = static_cast<unsigned>(strtoul(value, nullptr, 10));
         } else if (option == "--press") {
             Presses.push_back(ParsePress(value));
+        } else if (option == "--describe") {
+            Describe = true;
         } else if (option == "--frames") {
             Frames = fopen(value, "wb");
             if (Frames == nullptr) Fail("cannot write the frames' file");
