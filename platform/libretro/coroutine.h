@@ -12,12 +12,12 @@ namespace Libretro::Coroutine {
 // body started before that had not finished. False when no stack can be had.
 bool Start(void (*body)());
 
-// Runs the body until it calls Yield or Finish. Returns true while the body
+// Runs the body until it calls HandBack or Finish. Returns true while the body
 // can be resumed again, false once it has finished (or none was started).
 bool Resume();
 
 // From the body: back to the caller of Resume; returns at the next Resume.
-void Yield();
+void HandBack();
 
 // From the body: back to the caller of Resume for good.
 [[noreturn]] void Finish();

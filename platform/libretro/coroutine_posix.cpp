@@ -62,7 +62,7 @@ bool Resume() {
     return !Done;
 }
 
-void Yield() { swapcontext(&Body, &Caller); }
+void HandBack() { swapcontext(&Body, &Caller); }
 
 void Finish() {
     Done = true;

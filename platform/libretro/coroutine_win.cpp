@@ -20,6 +20,14 @@ void CALLBACK Trampoline(void*) {
     Finish();
 }
 
+// The fiber running now. (GCC 12 takes the TEB read inside mingw-w64's
+// GetCurrentFiber, an offset from the gs segment, for a read past an array
+// of length 0.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
+void* CurrentFiber() { return GetCurrentFiber(); }
+#pragma GCC diagnostic pop
+
 }  // namespace
 
 bool Start(void (*body)()) {
@@ -33,7 +41,7 @@ bool Start(void (*body)()) {
 bool Resume() {
     if (Body == nullptr || Done) return false;
     const bool converted = !IsThreadAFiber();
-    Caller = converted ? ConvertThreadToFiber(nullptr) : GetCurrentFiber();
+    Caller = converted ? ConvertThreadToFiber(nullptr) : CurrentFiber();
     if (Caller == nullptr) return false;
     Running = true;
     SwitchToFiber(Body);
@@ -43,7 +51,7 @@ bool Resume() {
     return !Done;
 }
 
-void Yield() { SwitchToFiber(Caller); }
+void HandBack() { SwitchToFiber(Caller); }
 
 void Finish() {
     Done = true;

@@ -18,7 +18,7 @@ uint8_t Status = 0;
 void OnFrame(const Emulated::Vga&, const uint32_t*) {
     if (!Coroutine::InBody()) return;
     FrameDone = true;
-    Coroutine::Yield();
+    Coroutine::HandBack();
 }
 
 void Body() { RunMorventil(); }
