@@ -1,5 +1,5 @@
 // morventil-retro-frontend: a libretro frontend of the smallest kind, for
-// the tests. It loads a core (dlopen), starts it with no game, and calls
+// the tests. It loads a core (library.h), starts it with no game, and calls
 // retro_run a given number of times, as a frontend does once a frame,
 // pressing keys and buttons at the runs it is told; it writes the frames the
 // core hands it to a file and says what the core asked of it.
@@ -25,7 +25,6 @@
 // at run N" or "no shutdown".
 // The core's log goes to standard error. Exit status 0, or 1 when the core
 // cannot be loaded or breaks the API (with a line saying how).
-#include <dlfcn.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -35,6 +34,7 @@
 #include <vector>
 
 #include "platform/libretro/api/libretro.h"
+#include "tests/libretro/frontend/library.h"
 
 namespace {
 
@@ -231,7 +231,7 @@ Pressed ParsePress(const char* text) {
 
 template <typename Function>
 void Take(void* library, Function& function, const char* name) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
+    function = reinterpret_cast<Function>(Frontend::Symbol(library, name));
     if (function == nullptr) Fail((std::string("the core has no ") + name).c_str());
 }
 
@@ -262,8 +262,9 @@ int main(int argc, char** argv) {
             Fail(("unknown option " + option).c_str());
         }
     }
-    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) Fail(dlerror());
+    const char* error = "";
+    void* library = Frontend::OpenLibrary(argv[1], &error);
+    if (library == nullptr) Fail(error);
     Core core{};
     Take(library, core.SetEnvironment, "retro_set_environment");
     Take(library, core.SetVideoRefresh, "retro_set_video_refresh");
