@@ -22,6 +22,10 @@ bool KeyDown[Keys] = {};      // held now, by the callback's events
 bool KeyHeldBack[Keys] = {};  // held when HoldBack was called, not let go since
 bool ButtonDown[Ports][Buttons] = {};
 bool ButtonHeldBack[Ports][Buttons] = {};
+// The buttons are held back as they are found at the next poll: HoldBack
+// came before the first poll of the buttons' state (the core just loaded,
+// its view chosen in the option, the button that started it still held).
+bool HoldBackAtPoll = false;
 
 }  // namespace
 
@@ -51,12 +55,14 @@ int Gather(Press presses[Most]) {
     for (unsigned port = 0; port < Ports; ++port) {
         for (unsigned button = 0; button < Buttons; ++button) {
             const bool down = Frontend::InputState(port, RETRO_DEVICE_JOYPAD, 0, button) != 0;
+            if (HoldBackAtPoll) ButtonHeldBack[port][button] = down;
             const bool pressed = down && !ButtonDown[port][button] && !ButtonHeldBack[port][button];
             if (!down) ButtonHeldBack[port][button] = false;
             ButtonDown[port][button] = down;
             if (pressed && count < Most) presses[count++] = {false, button, 0, 0};
         }
     }
+    HoldBackAtPoll = false;
     return count;
 }
 
@@ -65,6 +71,7 @@ void HoldBack() {
     for (unsigned k = 0; k < Keys; ++k) KeyHeldBack[k] = KeyDown[k];
     for (unsigned port = 0; port < Ports; ++port)
         for (unsigned button = 0; button < Buttons; ++button) ButtonHeldBack[port][button] = ButtonDown[port][button];
+    HoldBackAtPoll = true;
     QueuedCount = 0;
 }
 

@@ -64,6 +64,7 @@ what         | 2 |                                | start-screen running
 -            | 2 | 3:key:x 4:key:lshift 5:key:lalt | start-screen running
 -            | 2 | 3:key:escape                   | start-screen ended none at run 3
 gentle       | 2 |                                | gentle running
+gentle       | 2 | 1:pad:start 2:pad:start        | gentle running
 full         | 2 |                                | full running
 full         | 1 |                                | full running
 full         | 0 |                                | full running
