@@ -39,7 +39,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/morventil.h"
 #include "capture/frame_pace.h"
 #include "capture/frame_pipeline.h"
 #include "capture/options.h"
@@ -54,6 +53,7 @@
 #include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
 #include "platform/unix/default_action.h"
+#include "program/app/morventil.h"
 
 namespace {
 

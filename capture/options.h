@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "program/library/machine.h"
 
 namespace Tools {
 

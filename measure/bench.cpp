@@ -45,7 +45,6 @@
 #include <vector>
 
 #include "measure/process_cpu.h"
-#include "palette/sweeps.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/frames.h"
 #include "platform/desktop/presenter.h"
@@ -53,9 +52,10 @@
 #include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
 #include "platform/emulated/target.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
 #include "platform/unix/x11_image.h"
+#include "program/library/graph.h"
+#include "program/library/runtime.h"
+#include "program/palette/sweeps.h"
 #include "replay/replay.h"
 
 namespace {

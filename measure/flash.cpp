@@ -27,7 +27,6 @@
 #include <string>
 #include <vector>
 
-#include "app/morventil.h"
 #include "capture/options.h"
 #include "capture/progress.h"
 #include "capture/quoted.h"
@@ -36,6 +35,7 @@
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
+#include "program/app/morventil.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <cerrno>
 #include <string>
 
-#include "app/morventil.h"
 #include "capture/options.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
+#include "program/app/morventil.h"
 
 namespace {
 
