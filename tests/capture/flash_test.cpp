@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/flash_meter.h"
+#include "flash/flash_meter.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/flash_meter.h"
+#include "flash/flash_meter.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"

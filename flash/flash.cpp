@@ -1,6 +1,6 @@
 // morventil-flash: how much the program's picture flashes, measured by WCAG
 // 2.2's definitions and by the saturated-red rule of ITU-R BT.1702
-// (measure/flash_meter.h) on every frame the beam draws. It
+// (flash/flash_meter.h) on every frame the beam draws. It
 // runs the program's own code on the emulated VGA with no window, as the
 // capture tool does, from a given time of day, for some seconds of emulated
 // time, and prints the figures on standard output.
@@ -8,7 +8,7 @@
 //   morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]
 //   morventil-flash --video FILE | --frames DIR [--fps N] [--seconds S]
 //
-// The second form measures frames from outside (measure/flash_source.h): a
+// The second form measures frames from outside (flash/flash_source.h): a
 // video, or a folder of PNGs, by the same rules.
 //
 // Exit status: 0 when no count is over 3; 1 when one is; 2 for a bad command
@@ -30,8 +30,8 @@
 #include "capture/options.h"
 #include "capture/progress.h"
 #include "capture/quoted.h"
-#include "measure/flash_meter.h"
-#include "measure/flash_source.h"
+#include "flash/flash_meter.h"
+#include "flash/flash_source.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"

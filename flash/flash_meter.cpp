@@ -1,4 +1,4 @@
-#include "measure/flash_meter.h"
+#include "flash/flash_meter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "measure/flash_source.h"
+#include "flash/flash_source.h"
 
 #include <dirent.h>
 #include <png.h>
