@@ -2,8 +2,8 @@
 // emulated VGA with no window, at a given time of day and with a keystroke
 // that the keyboard poll first reports after a given number of sweeps.
 // Writes what the colour table received, what the screen showed when the key
-// was found, and every frame the beam drew. The usage text below says what
-// each option does; dist/man/morventil-capture.1 says it at length.
+// was found, and every frame the beam drew. The usage text (command_line.cpp)
+// says what each option does; dist/man/morventil-capture.1 says it at length.
 //
 // Outputs are written as capture/output.h describes: to temporary files that
 // take the destinations' places, all of them as one change (capture/
@@ -17,8 +17,6 @@
 // Exit status: the program's own exit code; 2 for a malformed command line
 // (one line on standard error, nothing written); 3 when an output cannot be
 // written (one line on standard error naming it).
-#include <dirent.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <malloc.h>
 #include <sched.h>
@@ -26,22 +24,19 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "capture/command_line.h"
 #include "capture/frame_pace.h"
 #include "capture/frame_pipeline.h"
-#include "capture/options.h"
+#include "capture/frames_folder.h"
 #include "capture/output.h"
 #include "capture/placement.h"
 #include "capture/png_writer.h"
@@ -59,82 +54,12 @@ namespace {
 
 constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
-constexpr double MostSeconds = 600;
-constexpr uint32_t MostFps = 240;
-constexpr int VideoFps = 60;                    // unless --fps says otherwise
-constexpr int LeastSide = 16, MostSide = 4096;  // of --size
-constexpr const char* AnimationName = "morventil.webp";
-
-constexpr const char* Usage =
-    "Usage: morventil-capture --time HH:MM:SS.hh [--sweeps N] [--log FILE] [--png FILE]\n"
-    "                         [--frames DIR] [--video FILE] [--seconds S] [--fps N]\n"
-    "                         [--size WxH] [--codec vp9|h264] [--crf N] [--gentle]\n"
-    "Runs Morventil from start-up to shutdown on the emulated VGA, with no window,\n"
-    "and writes what its colour table received and what its screen showed.\n"
-    "\n"
-    "  --time HH:MM:SS.hh  the time of day the animation seeds its generator from\n"
-    "                      (required)\n"
-    "  --sweeps N          the key is found after sweep N (N >= 1; default 1)\n"
-    "  --log FILE          one line \"index red green blue\" per colour-table write\n"
-    "  --png FILE          the 320x200 screen as it showed when the key was found\n"
-    "  --frames DIR        every frame the beam drew, as DIR/frame-00001.png and on\n"
-    "                      (640x480, the picture at 4:3) and DIR/morventil.webp\n"
-    "  --video FILE        a video: FILE.webm (VP9), FILE.mp4 (H.264) or FILE.mkv\n"
-    "  --seconds S         with --frames or --video: the first S seconds of emulated\n"
-    "                      time (above 0, at most 600); a key from --sweeps may end\n"
-    "                      it sooner\n"
-    "  --fps N             frames a second of the video (default 60) and of --frames\n"
-    "                      (default: every frame of the beam's 70.086), 1 to 240\n"
-    "  --size WxH          the video's size (default 1280x960), even numbers from 16\n"
-    "                      to 4096; the 4:3 picture is centred in it\n"
-    "  --codec vp9|h264    the video's codec in a .mkv file (default vp9)\n"
-    "  --crf N             the video's quality: 0 best, up to 63 (VP9) or 51 (H.264);\n"
-    "                      default 28 (VP9), 20 (H.264)\n"
-    "  --gentle            the gentle view: a slower machine, and shown colours that\n"
-    "                      change at a limited pace; it flashes\n"
-    "                      " MORVENTIL_GENTLE_FLASH_FIGURE
-    ";\n"
-    "                      the frames and the video show it, the log and --png the\n"
-    "                      colour table\n"
-    "  --help              show this help and exit\n"
-    "  --version           show the version and exit\n"
-    "\n"
-    "FILE may be - for standard output, or /dev/fd/N for another open descriptor.\n"
-    "The outputs take their places only when the whole run has succeeded, all as\n"
-    "one change; a device or FIFO is written as it is.\n"
-    "\n"
-    "WARNING: the picture flashes " MORVENTIL_FLASH_FIGURE
-    ",\n"
-    "in the frames, the animation and the video as on the screen: eight times the\n"
-    "limit of WCAG 2.3.1. It can trigger seizures in people with photosensitive\n"
-    "epilepsy; the gentle view (--gentle) is the one to share.\n"
-    "\n"
-    "Exit status: the program's own (0 after the key); 2 for a bad command line;\n"
-    "3 when an output cannot be written.\n";
-
-struct Settings {
-    Machine::TimeOfDay Time{};
-    uint32_t Sweeps = 1;
-    bool SweepsGiven = false;
-    std::string LogPath;
-    std::string PngPath;
-    std::string FramesDir;
-    std::string VideoPath;
-    double Seconds = 0;
-    uint32_t Fps = 0;  // 0: not given
-    int Width = 1280, Height = 960;
-    bool SizeGiven = false;
-    std::optional<Tools::VideoCodec> Codec;
-    int Crf = -1;  // -1: not given
-    bool Gentle = false;
-    bool Help = false, Version = false;
-};
+constexpr int VideoFps = 60;  // unless --fps says otherwise
 
 // The frames: 4:3 at 640x480, numbered PNGs and one animation, encoded on
 // worker threads into a folder of the run's own inside DIR, and moved into
 // DIR at the end.
 constexpr int FrameWidth = 640, FrameHeight = 480;
-constexpr const char* StagingPrefix = ".morventil-frames-";
 
 // An output paced at a steady rate (frame_pace.h): the picture the beam
 // last finished, drawn again for each frame whose instant has come.
@@ -149,23 +74,6 @@ struct Paced {
         while (Done < until && Put(Last.data(), Done)) ++Done;
     }
 };
-
-// folder + "/" + frame's name into out, without the library (for a signal
-// handler).
-void FramePath(char* out, size_t room, const char* folder, uint64_t number) {
-    char digits[24];
-    int n = 0;
-    for (uint64_t v = number; v > 0 || n < 5; v /= 10) digits[n++] = static_cast<char>('0' + v % 10);
-    size_t at = 0;
-    const auto put = [&](char c) {
-        if (at + 1 < room) out[at++] = c;
-    };
-    for (const char* c = folder; *c != '\0'; ++c) put(*c);
-    for (const char* c = "/frame-"; *c != '\0'; ++c) put(*c);
-    while (n > 0) put(digits[--n]);
-    for (const char* c = ".png"; *c != '\0'; ++c) put(*c);
-    out[at] = '\0';
-}
 
 // The signals that end a process unless handled. SIGINT and SIGTERM end the
 // run with 255, as they end the program (which takes them over while it
@@ -188,71 +96,12 @@ int CpusToUse() {
     return static_cast<int>(std::thread::hardware_concurrency());
 }
 
-// Whether the run writes a file of this name into the frames folder: the
-// animation, or a frame under any number.
-bool FramesWriteThis(const std::string& name) {
-    if (name == AnimationName) return true;
-    if (!name.starts_with("frame-") || !name.ends_with(".png")) return false;
-    const std::string digits = name.substr(6, name.size() - 10);
-    return digits.size() >= 5 && digits.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The number of a frame's name as the tool gives it ("frame-00042.png": 42),
-// or 0.
-uint64_t FrameNumber(const std::string& name) {
-    if (name == AnimationName || !FramesWriteThis(name)) return 0;
-    const uint64_t number = strtoull(name.c_str() + 6, nullptr, 10);
-    return Tools::FramePipeline::FrameName(number) == name ? number : 0;
-}
-
-// Whether a frame may go at destination: nothing is there, a link (which is
-// replaced), or a file this user may replace. Never a FIFO or a device,
-// which would take the frame as a stream (and a FIFO wait for a reader).
-bool FrameMayGo(const std::string& destination, std::string& error) {
-    struct stat status;
-    if (lstat(destination.c_str(), &status) != 0) {
-        if (errno == ENOENT) return true;
-        error = strerror(errno);
-        return false;
-    }
-    if (S_ISLNK(status.st_mode)) return true;
-    if (S_ISDIR(status.st_mode) || !S_ISREG(status.st_mode)) {
-        error = S_ISDIR(status.st_mode) ? strerror(EISDIR) : "not a regular file";
-        return false;
-    }
-    if (faccessat(AT_FDCWD, destination.c_str(), W_OK, AT_EACCESS) == 0) return true;
-    error = strerror(errno);
-    return false;
-}
-
-// A staging folder in DIR that no living run holds: one left by a run that
-// was killed. Its frames go, and then the folder; anything else in it (what
-// a placement cut short kept there, when its record was not found) is left,
-// and so the folder too.
-void RemoveIfLeftBehind(const std::string& staging) {
-    const int fd = open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        if (DIR* listing = fdopendir(dup(fd))) {
-            while (const dirent* entry = readdir(listing)) {
-                struct stat status;
-                if (FrameNumber(entry->d_name) > 0 && fstatat(fd, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    S_ISREG(status.st_mode))
-                    unlinkat(fd, entry->d_name, 0);
-            }
-            closedir(listing);
-        }
-        rmdir(staging.c_str());
-    }
-    close(fd);
-}
-
 // One run of the tool: what the command line chose, the outputs and their
 // state, and the frames and the video as the beam draws them. There is one
 // for the process (TheRun, below), which the emulated machine's hooks and
 // the signal handlers reach.
 struct Run {
-    Settings Chosen;
+    Tools::Settings Chosen;
     Tools::OutputFile LogFile, PngFile, AnimationFile, VideoFile;
     bool OutputFailed = false;
     Tools::Progress* Shown = nullptr;
@@ -337,7 +186,7 @@ struct Run {
             char path[PATH_MAX];
             for (int sweep = 0; sweep < 200; ++sweep) {
                 for (uint64_t n = FramesSubmitted(); n > 0; --n) {
-                    FramePath(path, sizeof path, FramesTemporary.c_str(), n);
+                    Tools::FramePath(path, sizeof path, FramesTemporary.c_str(), n);
                     unlink(path);
                 }
                 if (rmdir(FramesTemporary.c_str()) == 0 || errno != ENOTEMPTY) break;
@@ -437,29 +286,13 @@ struct Run {
         return path;
     }
 
-    // The tool's own frames in DIR from an earlier run, numbered beyond this
-    // run's: regular files under the names it gives frames.
-    std::vector<std::string> EarlierFrames(uint64_t frames) {
-        std::vector<std::string> earlier;
-        DIR* listing = opendir(Chosen.FramesDir.c_str());
-        if (listing == nullptr) return earlier;
-        while (const dirent* entry = readdir(listing)) {
-            struct stat status;
-            if (FrameNumber(entry->d_name) > frames &&
-                lstat((Chosen.FramesDir + "/" + entry->d_name).c_str(), &status) == 0 && S_ISREG(status.st_mode))
-                earlier.push_back(entry->d_name);
-        }
-        closedir(listing);
-        return earlier;
-    }
-
     // The process ends right after this with _exit. Called in a signal handler
     // when the run is cut short (status 255), or when a fault ends it (200, 202).
     void Finish(uint8_t status) {
         if (Shown != nullptr) Shown->Clear();
         if (status != 0) return DiscardAll();
 
-        const std::string animationPath = Chosen.FramesDir + "/" + AnimationName;
+        const std::string animationPath = Chosen.FramesDir + "/" + Tools::AnimationName;
         std::string path, error;
         if (Frames != nullptr && !Frames->Finish(FrameMs(FramesSubmitted()), path, error))
             OutputFault(path.empty() ? animationPath : AsNamed(path), error);
@@ -479,9 +312,10 @@ struct Run {
         const uint64_t frames = FramesSubmitted();
         for (uint64_t n = 1; !OutputFailed && n <= frames; ++n) {
             const std::string destination = Chosen.FramesDir + "/" + Tools::FramePipeline::FrameName(n);
-            if (!FrameMayGo(destination, error)) OutputFault(destination, error);
+            if (!Tools::FrameMayGo(destination, error)) OutputFault(destination, error);
         }
-        const std::vector<std::string> earlier = Frames != nullptr ? EarlierFrames(frames) : std::vector<std::string>();
+        const std::vector<std::string> earlier = Frames != nullptr ? Tools::EarlierFrames(Chosen.FramesDir, frames)
+                                                                   : std::vector<std::string>();
         if (OutputFailed) {
             DiscardAll();
             _exit(OutputStatus);
@@ -512,126 +346,12 @@ struct Run {
         }
     }
 
-    // A file named twice on the command line, under any of its names: the
-    // message, or nothing.
-    std::optional<std::string> NamedTwice() {
-        struct Named {
-            const char* Option;
-            const std::string& Path;
-        };
-        // The folder last: the files before it are those it may hold.
-        const Named outputs[] = {{"--log", Chosen.LogPath},
-                                 {"--png", Chosen.PngPath},
-                                 {"--video", Chosen.VideoPath},
-                                 {"--frames", Chosen.FramesDir}};
-        constexpr size_t Files = 3;
-        for (size_t a = 0; a <= Files; ++a)
-            for (size_t b = a + 1; b <= Files; ++b)
-                if (!outputs[a].Path.empty() && !outputs[b].Path.empty() &&
-                    Tools::IdentityOf(outputs[a].Path) == Tools::IdentityOf(outputs[b].Path))
-                    return outputs[a].Path == outputs[b].Path
-                               ? std::string(outputs[a].Option) + " and " + outputs[b].Option + " name the same file " +
-                                     Tools::InQuotes(outputs[a].Path)
-                               : std::string(outputs[a].Option) + " " + Tools::InQuotes(outputs[a].Path) + " and " +
-                                     outputs[b].Option + " " + Tools::InQuotes(outputs[b].Path) + " are the same file";
-        if (Chosen.FramesDir.empty()) return std::nullopt;
-        // A file that --frames writes: by its name in the folder, or, for one
-        // that is there already, under another name (a hard link, standard output).
-        const std::string folder = Tools::CanonicalPath(Tools::FollowLinks(Chosen.FramesDir));
-        std::vector<Tools::FileIdentity> inFolder;
-        if (DIR* listing = opendir(Chosen.FramesDir.c_str())) {
-            while (const dirent* entry = readdir(listing))
-                if (FramesWriteThis(entry->d_name))
-                    inFolder.push_back(Tools::IdentityOf(Chosen.FramesDir + "/" + entry->d_name));
-            closedir(listing);
-        }
-        for (size_t a = 0; a < Files; ++a) {
-            const std::string& path = outputs[a].Path;
-            if (path.empty()) continue;
-            const std::string resolved = path == "-" ? "" : Tools::CanonicalPath(Tools::FollowLinks(path));
-            const size_t slash = resolved.rfind('/');
-            bool clash = slash != std::string::npos && resolved.substr(0, slash == 0 ? 1 : slash) == folder &&
-                         FramesWriteThis(resolved.substr(slash + 1));
-            const Tools::FileIdentity identity = Tools::IdentityOf(path);
-            for (const Tools::FileIdentity& other : inFolder) clash = clash || (identity.Exists && identity == other);
-            if (clash)
-                return std::string(outputs[a].Option) + " names a file that --frames writes: " + Tools::InQuotes(path);
-        }
-        return std::nullopt;
-    }
-
-    // What is wrong with the frames' and the video's options together: the
-    // message, or nothing. Sets the video's codec when none was asked for.
-    std::optional<std::string> VideoFault() {
-        const bool recording = !Chosen.FramesDir.empty() || !Chosen.VideoPath.empty();
-        if (recording != (Chosen.Seconds != 0))
-            return recording ? std::string(Chosen.FramesDir.empty() ? "--video" : "--frames") +
-                                   " needs --seconds (seconds above 0, at most 600)"
-                             : "--seconds needs --frames (DIR) or --video (FILE)";
-        if (Chosen.Fps != 0 && !recording) return "--fps needs --frames (DIR) or --video (FILE)";
-        if (Chosen.VideoPath.empty()) {
-            if (Chosen.SizeGiven) return "--size needs --video (FILE)";
-            if (Chosen.Codec) return "--codec needs --video (FILE)";
-            if (Chosen.Crf >= 0) return "--crf needs --video (FILE)";
-            return std::nullopt;
-        }
-        const auto container = Tools::ContainerFor(Chosen.VideoPath);
-        if (!container) return "--video: " + Tools::InQuotes(Chosen.VideoPath) + " must end in .webm, .mp4 or .mkv";
-        if (!Chosen.Codec) Chosen.Codec = container->Usual;
-        if (*Chosen.Codec == Tools::VideoCodec::Vp9 ? !container->HoldsVp9 : !container->HoldsH264)
-            return std::string("--codec ") + Tools::NameOf(*Chosen.Codec) + " does not go in " +
-                   Tools::InQuotes(Chosen.VideoPath) + " (" + Tools::NameOf(container->Usual) + " does)";
-        if (Chosen.Crf > Tools::MostCrf(*Chosen.Codec))
-            return "--crf: " + std::to_string(Chosen.Crf) + " is beyond " +
-                   std::to_string(Tools::MostCrf(*Chosen.Codec)) + ", the most for " + Tools::NameOf(*Chosen.Codec);
-        return std::nullopt;
-    }
-
-    // Makes the frames folder (unless it is there) and the run's own folder in
-    // it, after clearing away what runs that were killed left there; false, with
-    // the name at fault and the reason, when it cannot. A FIFO, a device or a
-    // socket under a frame's name is refused now, before anything is written.
+    // Makes the frames folder and the run's own folder in it, and opens the
+    // animation; false, with the name at fault and the reason, when it cannot.
     bool PrepareFrames(std::string& named, std::string& error) {
-        named = Chosen.FramesDir;
-        if (mkdir(Chosen.FramesDir.c_str(), 0777) == 0) {
-            FramesFolderMade = true;
-        } else if (errno != EEXIST) {
-            error = strerror(errno);
+        if (!Tools::PrepareFramesFolder(Chosen.FramesDir, FramesFolderMade, FramesTemporary, StagingLock, named, error))
             return false;
-        }
-        struct stat status;
-        if (stat(Chosen.FramesDir.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-            error = strerror(ENOTDIR);
-            return false;
-        }
-        if (DIR* listing = opendir(Chosen.FramesDir.c_str())) {
-            std::vector<std::string> left;
-            while (const dirent* entry = readdir(listing)) {
-                const std::string name = Chosen.FramesDir + "/" + entry->d_name;
-                if (std::string_view(entry->d_name).starts_with(StagingPrefix)) left.push_back(name);
-                if (FrameNumber(entry->d_name) == 0 || lstat(name.c_str(), &status) != 0) continue;
-                if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode)) {
-                    closedir(listing);
-                    named = name;
-                    error = "not a regular file";
-                    return false;
-                }
-            }
-            closedir(listing);
-            for (const std::string& staging : left) RemoveIfLeftBehind(staging);
-        }
-        std::string name = Chosen.FramesDir + "/" + StagingPrefix + "XXXXXX";
-        if (mkdtemp(name.data()) == nullptr) {
-            error = strerror(errno);
-            return false;
-        }
-        FramesTemporary = name;
-        StagingLock = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (StagingLock < 0 || flock(StagingLock, LOCK_EX) != 0) {
-            error = strerror(errno);
-            return false;
-        }
-        named = Chosen.FramesDir + "/" + AnimationName;
+        named = Chosen.FramesDir + "/" + Tools::AnimationName;
         return AnimationFile.Open(named, error, true);
     }
 
@@ -646,72 +366,13 @@ int Run::Main(int argc, char** argv) {
     // Before anything else: a run killed while it put its outputs in place
     // left them half replaced.
     for (const std::string& line : Tools::FinishInterrupted()) Complain(line);
-    const std::array<Tools::Option, 14> options = {{
-        {"--time", "HH:MM:SS.hh", true,
-         [this](std::string_view v) {
-             const auto time = Tools::ParseTimeOfDay(v);
-             if (time) Chosen.Time = *time;
-             return time.has_value();
-         }},
-        {"--sweeps", "a count of 1 or more", false,
-         [this](std::string_view v) {
-             const auto count = Tools::ParseCount(v);
-             if (count) Chosen.Sweeps = *count;
-             Chosen.SweepsGiven = true;
-             return count.has_value();
-         }},
-        {"--log", "FILE", false, Tools::IntoPath(Chosen.LogPath)},
-        {"--png", "FILE", false, Tools::IntoPath(Chosen.PngPath)},
-        {"--frames", "DIR", false, Tools::IntoPath(Chosen.FramesDir)},
-        {"--seconds", "seconds above 0, at most 600", false,
-         [this](std::string_view v) {
-             const auto seconds = Tools::ParseSeconds(v, MostSeconds);
-             if (seconds) Chosen.Seconds = *seconds;
-             return seconds.has_value();
-         }},
-        {"--video", "FILE", false, Tools::IntoPath(Chosen.VideoPath)},
-        {"--fps", "a whole number from 1 to 240", false,
-         [this](std::string_view v) {
-             const auto fps = Tools::ParseCount(v);
-             if (fps && *fps <= MostFps) Chosen.Fps = *fps;
-             return Chosen.Fps != 0;
-         }},
-        {"--size", "WxH, even numbers from 16 to 4096", false,
-         [this](std::string_view v) {
-             const size_t x = v.find('x');
-             if (x == v.npos) return false;
-             const auto width = Tools::ParseCount(v.substr(0, x)), height = Tools::ParseCount(v.substr(x + 1));
-             const auto fits = [](std::optional<uint32_t> side) {
-                 return side && *side >= LeastSide && *side <= MostSide && *side % 2 == 0;
-             };
-             if (!fits(width) || !fits(height)) return false;
-             Chosen.Width = static_cast<int>(*width);
-             Chosen.Height = static_cast<int>(*height);
-             return Chosen.SizeGiven = true;
-         }},
-        {"--codec", "vp9 or h264", false,
-         [this](std::string_view v) {
-             Chosen.Codec = Tools::CodecNamed(v);
-             return Chosen.Codec.has_value();
-         }},
-        {"--crf", "a whole number from 0 to 63", false,
-         [this](std::string_view v) {
-             const auto crf = Tools::ParseCount(v);
-             if (v == "0") Chosen.Crf = 0;
-             else if (crf && *crf <= 63) Chosen.Crf = static_cast<int>(*crf);
-             return Chosen.Crf >= 0;
-         }},
-        {"--gentle", "", false, [this](std::string_view) { return Chosen.Gentle = true; }},
-        {"--help", "", false, [this](std::string_view) { return Chosen.Help = true; }, true},
-        {"--version", "", false, [this](std::string_view) { return Chosen.Version = true; }, true},
-    }};
-    auto fault = Tools::ParseOptions(argc, argv, options);
+    auto fault = Tools::ReadCommandLine(argc, argv, Chosen);
     if (!fault && (Chosen.Help || Chosen.Version)) {
-        fputs(Chosen.Help ? Usage : "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n", stdout);
+        fputs(Chosen.Help ? Tools::Usage : "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n", stdout);
         return fflush(stdout) == 0 ? 0 : OutputStatus;
     }
-    if (!fault) fault = VideoFault();
-    if (!fault) fault = NamedTwice();
+    if (!fault) fault = Tools::VideoFault(Chosen);
+    if (!fault) fault = Tools::NamedTwice(Chosen);
     if (fault) {
         Complain(*fault);
         return UsageStatus;
