@@ -101,10 +101,10 @@ int CpusToUse() {
 // for the process (TheRun, below), which the emulated machine's hooks and
 // the signal handlers reach.
 struct Run {
-    Tools::Settings Chosen;
-    Tools::OutputFile LogFile, PngFile, AnimationFile, VideoFile;
+    Capture::Settings Chosen;
+    Capture::OutputFile LogFile, PngFile, AnimationFile, VideoFile;
     bool OutputFailed = false;
-    Tools::Progress* Shown = nullptr;
+    Capture::Progress* Shown = nullptr;
 
     void Complain(const std::string& line) {
         if (Shown != nullptr) Shown->Clear();
@@ -118,20 +118,20 @@ struct Run {
 
     void OutputFault(const std::string& path, const std::string& reason) {
         if (OutputFailed) return;  // the first fault is the one to report
-        Complain("cannot write " + Tools::Quoted(path) + ": " + reason);
+        Complain("cannot write " + Capture::Quoted(path) + ": " + reason);
         OutputFailed = true;
         EndRunSoon();
     }
 
     // The frames.
     Emulated::Scaler FrameScaler;
-    Tools::FramePipeline* Frames = nullptr;
+    Capture::FramePipeline* Frames = nullptr;
     std::string FramesTemporary;  // DIR/.morventil-frames-XXXXXX
     int StagingLock = -1;         // the staging folder, open and locked while the run lives
     bool FramesFolderMade = false;
-    Tools::Placement* Placing = nullptr;  // the outputs put in place, at the end
-    bool TimeIsUp = false;                // the key was pushed because the seconds ran out
-    bool Completing = false;              // the frame in progress is being finished after the key
+    Capture::Placement* Placing = nullptr;  // the outputs put in place, at the end
+    bool TimeIsUp = false;                  // the key was pushed because the seconds ran out
+    bool Completing = false;                // the frame in progress is being finished after the key
 
     uint64_t FramesSubmitted() { return Frames == nullptr ? 0 : Frames->Submitted(); }
     int FrameMs(uint64_t frame) {
@@ -141,7 +141,7 @@ struct Run {
 
     // The video: the beam's frames at a steady rate, the 4:3 picture centred in
     // the video's size and scaled as the window scales it.
-    Tools::VideoWriter* Video = nullptr;
+    Capture::VideoWriter* Video = nullptr;
     Emulated::Scaler VideoScaler;
     Emulated::PictureRect VideoPicture{};
     uint64_t VideoSubmitted() { return Video == nullptr ? 0 : Video->Submitted(); }
@@ -186,7 +186,7 @@ struct Run {
             char path[PATH_MAX];
             for (int sweep = 0; sweep < 200; ++sweep) {
                 for (uint64_t n = FramesSubmitted(); n > 0; --n) {
-                    Tools::FramePath(path, sizeof path, FramesTemporary.c_str(), n);
+                    Capture::FramePath(path, sizeof path, FramesTemporary.c_str(), n);
                     unlink(path);
                 }
                 if (rmdir(FramesTemporary.c_str()) == 0 || errno != ENOTEMPTY) break;
@@ -210,8 +210,8 @@ struct Run {
         // Whichever end is nearer: the seconds of the frames, or the sweeps.
         if ((Frames != nullptr || Video != nullptr) &&
             (!Chosen.SweepsGiven || emulated / Chosen.Seconds >= sweeps / Chosen.Sweeps))
-            Shown->Show(emulated, Chosen.Seconds, Tools::Progress::Unit::EmulatedSeconds);
-        else Shown->Show(sweeps, Chosen.Sweeps, Tools::Progress::Unit::Sweeps);
+            Shown->Show(emulated, Chosen.Seconds, Capture::Progress::Unit::EmulatedSeconds);
+        else Shown->Show(sweeps, Chosen.Sweeps, Capture::Progress::Unit::Sweeps);
     }
 
     uint64_t ColourWrites = 0;
@@ -234,7 +234,7 @@ struct Run {
             // A paced output has a frame for every instant in the seconds, the
             // last showing the picture finished before the time ran out.
             for (Paced* output : paced)
-                if (output->Fps != 0) output->Until(Tools::PacedFramesIn(Chosen.Seconds, output->Fps));
+                if (output->Fps != 0) output->Until(Capture::PacedFramesIn(Chosen.Seconds, output->Fps));
             // The beam's frames completed in time are all there is, unless there
             // were none: then this one, in progress when the time ran out, is
             // the one.
@@ -243,7 +243,7 @@ struct Run {
         }
         for (Paced* output : paced) {
             if (output->Fps == 0) continue;
-            output->Until(Tools::PacedFramesBefore(vga.Clock, output->Fps, Emulated::DotsPerSecond));
+            output->Until(Capture::PacedFramesBefore(vga.Clock, output->Fps, Emulated::DotsPerSecond));
             std::copy(frame, frame + Emulated::Vga::FramePixels, output->Last.begin());
             // The frame the key's end finished is shown once, at the next instant.
             if (Completing) output->Until(output->Done + 1);
@@ -273,7 +273,7 @@ struct Run {
             Emulated::TheVga().RenderScreen(screen.data());
             std::vector<uint8_t> png;
             std::string error;
-            if (!Tools::EncodePng(Emulated::Vga::Width, Emulated::Vga::Height, screen.data(), png, error))
+            if (!Capture::EncodePng(Emulated::Vga::Width, Emulated::Vga::Height, screen.data(), png, error))
                 OutputFault(Chosen.PngPath, error);
             else if (!PngFile.Write(png.data(), png.size())) OutputFault(Chosen.PngPath, strerror(errno));
         }
@@ -292,7 +292,7 @@ struct Run {
         if (Shown != nullptr) Shown->Clear();
         if (status != 0) return DiscardAll();
 
-        const std::string animationPath = Chosen.FramesDir + "/" + Tools::AnimationName;
+        const std::string animationPath = Chosen.FramesDir + "/" + Capture::AnimationName;
         std::string path, error;
         if (Frames != nullptr && !Frames->Finish(FrameMs(FramesSubmitted()), path, error))
             OutputFault(path.empty() ? animationPath : AsNamed(path), error);
@@ -311,10 +311,10 @@ struct Run {
         if (!OutputFailed && !VideoFile.StillWritable(error)) OutputFault(Chosen.VideoPath, error);
         const uint64_t frames = FramesSubmitted();
         for (uint64_t n = 1; !OutputFailed && n <= frames; ++n) {
-            const std::string destination = Chosen.FramesDir + "/" + Tools::FramePipeline::FrameName(n);
-            if (!Tools::FrameMayGo(destination, error)) OutputFault(destination, error);
+            const std::string destination = Chosen.FramesDir + "/" + Capture::FramePipeline::FrameName(n);
+            if (!Capture::FrameMayGo(destination, error)) OutputFault(destination, error);
         }
-        const std::vector<std::string> earlier = Frames != nullptr ? Tools::EarlierFrames(Chosen.FramesDir, frames)
+        const std::vector<std::string> earlier = Frames != nullptr ? Capture::EarlierFrames(Chosen.FramesDir, frames)
                                                                    : std::vector<std::string>();
         if (OutputFailed) {
             DiscardAll();
@@ -324,14 +324,14 @@ struct Run {
         // Everything is written: the files take their places as one change,
         // which a fault or a signal on the way takes back whole.
         // (Kept until the process ends: a signal may still come before it does.)
-        static Tools::Placement placement;
+        static Capture::Placement placement;
         Placing = &placement;
         LogFile.StageInto(placement);
         PngFile.StageInto(placement);
         AnimationFile.StageInto(placement);
         VideoFile.StageInto(placement);
         for (uint64_t n = 1; n <= frames; ++n) {
-            const std::string name = "/" + Tools::FramePipeline::FrameName(n);
+            const std::string name = "/" + Capture::FramePipeline::FrameName(n);
             placement.Put(FramesTemporary + name, Chosen.FramesDir + name, Chosen.FramesDir + name, FramesTemporary);
         }
         for (const std::string& name : earlier)
@@ -349,9 +349,10 @@ struct Run {
     // Makes the frames folder and the run's own folder in it, and opens the
     // animation; false, with the name at fault and the reason, when it cannot.
     bool PrepareFrames(std::string& named, std::string& error) {
-        if (!Tools::PrepareFramesFolder(Chosen.FramesDir, FramesFolderMade, FramesTemporary, StagingLock, named, error))
+        if (!Capture::PrepareFramesFolder(Chosen.FramesDir, FramesFolderMade, FramesTemporary, StagingLock, named,
+                                          error))
             return false;
-        named = Chosen.FramesDir + "/" + Tools::AnimationName;
+        named = Chosen.FramesDir + "/" + Capture::AnimationName;
         return AnimationFile.Open(named, error, true);
     }
 
@@ -361,18 +362,19 @@ struct Run {
 Run TheRun;
 
 int Run::Main(int argc, char** argv) {
-    Tools::NoteClosedDescriptors();
+    Capture::NoteClosedDescriptors();
     Host::OpenStandardDescriptors();
     // Before anything else: a run killed while it put its outputs in place
     // left them half replaced.
-    for (const std::string& line : Tools::FinishInterrupted()) Complain(line);
-    auto fault = Tools::ReadCommandLine(argc, argv, Chosen);
+    for (const std::string& line : Capture::FinishInterrupted()) Complain(line);
+    auto fault = Capture::ReadCommandLine(argc, argv, Chosen);
     if (!fault && (Chosen.Help || Chosen.Version)) {
-        fputs(Chosen.Help ? Tools::Usage : "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n", stdout);
+        fputs(Chosen.Help ? Capture::Usage : "morventil-capture " MORVENTIL_VERSION "\n" MORVENTIL_LICENCE "\n",
+              stdout);
         return fflush(stdout) == 0 ? 0 : OutputStatus;
     }
-    if (!fault) fault = Tools::VideoFault(Chosen);
-    if (!fault) fault = Tools::NamedTwice(Chosen);
+    if (!fault) fault = Capture::VideoFault(Chosen);
+    if (!fault) fault = Capture::NamedTwice(Chosen);
     if (fault) {
         Complain(*fault);
         return UsageStatus;
@@ -386,12 +388,12 @@ int Run::Main(int argc, char** argv) {
     for (const int signal : EndingSignals) sigaction(signal, &ending, nullptr);
     signal(SIGPIPE, SIG_IGN);
     signal(SIGXFSZ, SIG_IGN);
-    Shown = new Tools::Progress("morventil-capture");
+    Shown = new Capture::Progress("morventil-capture");
 
     std::string error;
-    const auto open = [&](Tools::OutputFile& file, const std::string& path) {
+    const auto open = [&](Capture::OutputFile& file, const std::string& path) {
         if (path.empty() || file.Open(path, error)) return true;
-        Complain("cannot write " + Tools::Quoted(path) + ": " + error);
+        Complain("cannot write " + Capture::Quoted(path) + ": " + error);
         return false;
     };
     // A video's container is written out of order and read back (an MP4's
@@ -399,7 +401,7 @@ int Run::Main(int argc, char** argv) {
     // the destination.
     const auto openVideo = [&] {
         if (Chosen.VideoPath.empty() || VideoFile.Open(Chosen.VideoPath, error, true)) return true;
-        Complain("cannot write " + Tools::Quoted(Chosen.VideoPath) + ": " + error);
+        Complain("cannot write " + Capture::Quoted(Chosen.VideoPath) + ": " + error);
         return false;
     };
     if (!open(LogFile, Chosen.LogPath) || !open(PngFile, Chosen.PngPath) || !openVideo()) {
@@ -407,9 +409,9 @@ int Run::Main(int argc, char** argv) {
         return OutputStatus;
     }
     const auto toOutput = [](const std::string& path) {
-        return !path.empty() && Tools::DescriptorNamed(Tools::FollowLinks(path)) == 1;
+        return !path.empty() && Capture::DescriptorNamed(Capture::FollowLinks(path)) == 1;
     };
-    if (toOutput(Chosen.LogPath) || toOutput(Chosen.PngPath)) Tools::SetStandardOutputAside();
+    if (toOutput(Chosen.LogPath) || toOutput(Chosen.PngPath)) Capture::SetStandardOutputAside();
     if (!Chosen.FramesDir.empty() || !Chosen.VideoPath.empty()) {
         // The encoders allocate and free megabytes a frame: kept in the heap
         // instead of fresh pages from the system each time, which cost a
@@ -421,17 +423,17 @@ int Run::Main(int argc, char** argv) {
         };
     }
     if (!Chosen.VideoPath.empty()) {
-        Tools::VideoSettings settings;
-        settings.Muxer = Tools::ContainerFor(Chosen.VideoPath)->Muxer;
+        Capture::VideoSettings settings;
+        settings.Muxer = Capture::ContainerFor(Chosen.VideoPath)->Muxer;
         settings.Codec = *Chosen.Codec;
         settings.Width = Chosen.Width;
         settings.Height = Chosen.Height;
         settings.FramesPerSecond = Chosen.Fps != 0 ? static_cast<int>(Chosen.Fps) : VideoFps;
         settings.Crf = Chosen.Crf;
         settings.Threads = std::min(4, CpusToUse());
-        Video = new Tools::VideoWriter(settings, VideoFile.Descriptor());
+        Video = new Capture::VideoWriter(settings, VideoFile.Descriptor());
         if (!Video->Start(error)) {
-            Complain("cannot write " + Tools::Quoted(Chosen.VideoPath) + ": " + error);
+            Complain("cannot write " + Capture::Quoted(Chosen.VideoPath) + ": " + error);
             DiscardAll();
             return OutputStatus;
         }
@@ -443,7 +445,7 @@ int Run::Main(int argc, char** argv) {
     if (!Chosen.FramesDir.empty()) {
         std::string named;
         if (!PrepareFrames(named, error)) {
-            Complain("cannot write " + Tools::Quoted(named) + ": " + error);
+            Complain("cannot write " + Capture::Quoted(named) + ": " + error);
             DiscardAll();
             return OutputStatus;
         }
@@ -453,12 +455,12 @@ int Run::Main(int argc, char** argv) {
         // real time. More workers would each add an encoder's 25 MB for
         // little more speed.
         const int cpus = std::min(4, CpusToUse());
-        Tools::FramePipeline::Workers workers;
+        Capture::FramePipeline::Workers workers;
         workers.Animation = std::max(1, cpus / 2);
         workers.Pngs = std::max(1, cpus - workers.Animation);
         workers.PieceFrames = 16;
-        Frames = new Tools::FramePipeline(FramesTemporary, FrameWidth, FrameHeight, workers,
-                                          AnimationFile.Descriptor());
+        Frames = new Capture::FramePipeline(FramesTemporary, FrameWidth, FrameHeight, workers,
+                                            AnimationFile.Descriptor());
         PacedFrames.Fps = static_cast<int>(Chosen.Fps);
         PacedFrames.Put = [](const uint32_t* frame, uint64_t number) { return TheRun.PutFrame(frame, number); };
     }

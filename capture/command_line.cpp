@@ -10,7 +10,7 @@
 #include "capture/output.h"
 #include "capture/quoted.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -199,4 +199,4 @@ std::optional<std::string> VideoFault(Settings& chosen) {
     return std::nullopt;
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -10,7 +10,7 @@
 #include "capture/video_writer.h"
 #include "program/library/machine.h"
 
-namespace Tools {
+namespace Capture {
 
 // What the options chose, each left at its default when not given.
 struct Settings {
@@ -46,4 +46,4 @@ std::optional<std::string> VideoFault(Settings& chosen);
 // standard output, a file that --frames writes), or nothing.
 std::optional<std::string> NamedTwice(const Settings& chosen);
 
-}  // namespace Tools
+}  // namespace Capture

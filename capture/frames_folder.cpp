@@ -13,7 +13,7 @@
 
 #include "capture/frame_pipeline.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -144,4 +144,4 @@ bool PrepareFramesFolder(const std::string& folder, bool& made, std::string& sta
     return true;
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace Tools {
+namespace Capture {
 
 constexpr const char* AnimationName = "morventil.webp";
 constexpr const char* StagingPrefix = ".morventil-frames-";  // the staging folder's, DIR/.morventil-frames-XXXXXX
@@ -45,4 +45,4 @@ std::vector<std::string> EarlierFrames(const std::string& folder, uint64_t frame
 bool PrepareFramesFolder(const std::string& folder, bool& made, std::string& staging, int& lock, std::string& named,
                          std::string& error);
 
-}  // namespace Tools
+}  // namespace Capture

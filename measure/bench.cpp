@@ -208,8 +208,8 @@ BENCHMARK(PresentFrame)->ArgNames({"route", "height"})->ArgsProduct(Presenting)-
 // The X server's CPU time so far, in milliseconds: the process at the other
 // end of the window's connection, when it is on this machine.
 double ServerCpuMs(Display* x) {
-    const pid_t server = x != nullptr ? Tools::ServerOf(x) : 0;
-    return server != 0 ? Tools::CpuMs(server) : 0;
+    const pid_t server = x != nullptr ? Measure::ServerOf(x) : 0;
+    return server != 0 ? Measure::CpuMs(server) : 0;
 }
 
 // The running animation as the program shows it: sweeps at the 1991 bus

@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         Complain("usage: morventil-dump SWEEPS FILE");
         return UsageStatus;
     }
-    const auto sweeps = Tools::ParseCount(argv[1]);
+    const auto sweeps = Capture::ParseCount(argv[1]);
     if (!sweeps) {
         Complain(std::string("SWEEPS: bad value '") + argv[1] + "', expected a count of 1 or more");
         return UsageStatus;
