@@ -12,12 +12,12 @@
 
 #include <chrono>
 
-#include "platform/adapter.h"
+#include "program/library/adapter.h"
 #include "platform/emulated/emulated.h"
 #include "platform/libretro/frontend.h"
 #include "platform/libretro/run.h"
 #include "platform/libretro/time_of_day.h"
-#include "platform/machine.h"
+#include "program/library/machine.h"
 
 namespace Machine {
 

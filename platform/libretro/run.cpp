@@ -1,6 +1,6 @@
 #include "platform/libretro/run.h"
 
-#include "app/morventil.h"
+#include "program/app/morventil.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
 #include "platform/libretro/coroutine.h"

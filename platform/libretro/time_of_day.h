@@ -1,6 +1,6 @@
 // The time of day as the tests name it to the core: HH:MM:SS.hh.
 #pragma once
-#include "platform/machine.h"
+#include "program/library/machine.h"
 
 namespace Libretro {
 
