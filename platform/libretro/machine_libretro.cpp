@@ -12,11 +12,11 @@
 
 #include <chrono>
 
-#include "program/library/adapter.h"
 #include "platform/emulated/emulated.h"
 #include "platform/libretro/frontend.h"
 #include "platform/libretro/run.h"
 #include "platform/libretro/time_of_day.h"
+#include "program/library/adapter.h"
 #include "program/library/machine.h"
 
 namespace Machine {

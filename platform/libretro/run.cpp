@@ -1,9 +1,9 @@
 #include "platform/libretro/run.h"
 
-#include "program/app/morventil.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
 #include "platform/libretro/coroutine.h"
+#include "program/app/morventil.h"
 
 namespace Libretro::Run {
 
