@@ -11,7 +11,7 @@
 #include "platform/emulated/pace.h"
 #include "platform/emulated/shown.h"
 #include "platform/emulated/target.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 
 namespace Host {
 

@@ -71,7 +71,7 @@ public:
 
     // Shows a frame of 400 lines of 320 pixels; null shows black. number is
     // the beam's count of completed frames for it and linesChanged the
-    // beam's record of when each line last changed (Vga::LinesChanged):
+    // beam's record of when each line last changed (Vga::BeamLinesChanged):
     // with both, only what changed since the frame shown before is drawn.
     void Present(const uint32_t* frame, uint64_t number = 0, const uint64_t* linesChanged = nullptr);
     // The window must be drawn again (it was exposed, or resized) though no

@@ -69,7 +69,7 @@ public:
     void Take(const Vga& vga, uint64_t completed);
     // The shown frame: 400 lines of 320 pixels, 0xFFRRGGBB.
     const uint32_t* Frame() const { return Shown; }
-    // As Vga::LinesChanged, for the shown frames.
+    // As Vga::BeamLinesChanged, for the shown frames.
     const uint64_t* LinesChanged() const { return LineChanged; }
 
     // How far a linear component (0..LinearMax) may move in one frame.

@@ -21,15 +21,15 @@ void ShownFrames::Choose(View view) {
     vga.PortWriteDots = gentle ? PortWriteDotsOf1991 * GentleSlowdown : PortWriteDotsOf1991;
     // The full effect leaves the softener's memory untouched.
     if (gentle) TheSoftener.Reset();
-    vga.OnFrame = Completed;
+    vga.OnBeamFrame = Completed;
 }
 
 const uint32_t* ShownFrames::Frame() const {
-    return Viewed == View::Gentle ? TheSoftener.Frame() : TheVga().CompletedFrame();
+    return Viewed == View::Gentle ? TheSoftener.Frame() : TheVga().BeamFrame();
 }
 
 const uint64_t* ShownFrames::LinesChanged() const {
-    return Viewed == View::Gentle ? TheSoftener.LinesChanged() : TheVga().LinesChanged();
+    return Viewed == View::Gentle ? TheSoftener.LinesChanged() : TheVga().BeamLinesChanged();
 }
 
 void ShownFrames::Completed(const Vga& vga, const uint32_t* frame) {

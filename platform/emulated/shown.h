@@ -26,7 +26,7 @@ public:
 
     // The last frame handed out: 400 lines of 320 pixels, 0xFFRRGGBB, its
     // number being the adapter's FramesCompleted; and for each line the
-    // number of the frame it last changed in, as Vga::LinesChanged.
+    // number of the frame it last changed in, as Vga::BeamLinesChanged.
     const uint32_t* Frame() const;
     const uint64_t* LinesChanged() const;
 

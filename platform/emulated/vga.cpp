@@ -132,7 +132,7 @@ void Vga::ScanLines() {
             if (BeamLine == VisibleLines - 1) {
                 Shown = 1 - Shown;
                 ++Completed;
-                if (OnFrame != nullptr) OnFrame(*this, Frames[Shown]);
+                if (OnBeamFrame != nullptr) OnBeamFrame(*this, Frames[Shown]);
             }
         } else if (BeamLine == LinesPerFrame - 1) {
             FrameOrigin += DotsPerFrame;

@@ -69,7 +69,7 @@ struct Vga {
     // Called for every frame the beam completes, with the frame's pixels as
     // it drew them. The emulated PC hands out its frames from here (shown.h):
     // what a target shows, in the view chosen, is what shown.h hands out.
-    void (*OnFrame)(const Vga& vga, const uint32_t* frame) = nullptr;
+    void (*OnBeamFrame)(const Vga& vga, const uint32_t* frame) = nullptr;
 
     Vga();
 
@@ -102,15 +102,15 @@ struct Vga {
 
     // The last frame the beam completed: 400 lines of 320 pixels, 0xFFRRGGBB,
     // and how many frames it has completed since power-on.
-    const uint32_t* CompletedFrame() const { return Frames[Shown]; }
+    const uint32_t* BeamFrame() const { return Frames[Shown]; }
     uint64_t FramesCompleted() const { return Completed; }
     // For each of the 400 lines, the count of completed frames when the line
     // last differed from the same line of the frame before: a frame shown
     // when FramesCompleted() was n shows line l as the last completed frame
-    // does while LinesChanged()[l] <= n.
-    const uint64_t* LinesChanged() const { return LineChanged; }
+    // does while BeamLinesChanged()[l] <= n.
+    const uint64_t* BeamLinesChanged() const { return LineChanged; }
     // The dot time by which the beam will have completed its next frame (the
-    // one after CompletedFrame), as it stands after Scan.
+    // one after BeamFrame), as it stands after Scan.
     uint64_t NextFrameDone() const {
         return LineStart(VisibleLines - 1) + (BeamLine >= VisibleLines ? DotsPerFrame : 0) + 1;
     }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/flash_meter.h"
+#include "flash/flash_meter.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
@@ -116,8 +116,8 @@ TEST(GentleView, HoldsEveryShownPixelToThreeTransitionsASecondByEachRule) {
         SCOPED_TRACE(s.What);
         static Rig rig([](int, int) { return 1; });
         rig.Soft.Reset();
-        Tools::FlashMeter shown(Vga::Width, Emulated::VisibleLines, BeamRate);
-        Tools::FlashMeter drawn(Vga::Width, Emulated::VisibleLines, BeamRate);
+        Flash::FlashMeter shown(Vga::Width, Emulated::VisibleLines, BeamRate);
+        Flash::FlashMeter drawn(Vga::Width, Emulated::VisibleLines, BeamRate);
         // From black, the colours' fade-in first, then the strobe.
         const int frames = static_cast<int>(6 * BeamRate);
         int lastMoved = -1;
@@ -128,9 +128,9 @@ TEST(GentleView, HoldsEveryShownPixelToThreeTransitionsASecondByEachRule) {
             rig.Frame();
             if (rig.Shown()[0] != before) lastMoved = k;
             shown.Add(rig.Shown());
-            if (k >= 2 * BeamRate) drawn.Add(rig.Adapter.CompletedFrame());
+            if (k >= 2 * BeamRate) drawn.Add(rig.Adapter.BeamFrame());
         }
-        const Tools::FlashFigures beam = drawn.Figures(), figures = shown.Figures();
+        const Flash::FlashFigures beam = drawn.Figures(), figures = shown.Figures();
         EXPECT_EQ(beam.GeneralFlashes, s.BeamGeneral);
         EXPECT_EQ(beam.RedFlashes, s.BeamRed);
         EXPECT_EQ(beam.SaturatedRedFlashes, s.BeamSaturatedRed);
@@ -256,7 +256,7 @@ TEST(GentleView, IsChosenForARunAndTakenBack) {
     vga.Elapse(2 * Emulated::DotsPerFrame);
     vga.Scan();
     ASSERT_GT(vga.FramesCompleted(), 0u);
-    EXPECT_EQ(vga.CompletedFrame()[0], 0xFFFFFFFFu);
+    EXPECT_EQ(vga.BeamFrame()[0], 0xFFFFFFFFu);
     EXPECT_LT(shown.Frame()[0] & 0xFFFFFF, 0x404040u);
     shown.Choose(Emulated::View::Full);
     EXPECT_EQ(shown.Chosen(), Emulated::View::Full);
