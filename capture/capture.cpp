@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <malloc.h>
+#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdio.h>
@@ -42,6 +43,7 @@
 #include "app/morventil.h"
 #include "capture/frame_pace.h"
 #include "capture/frame_pipeline.h"
+#include "capture/hidden_names.h"
 #include "capture/options.h"
 #include "capture/output.h"
 #include "capture/placement.h"
@@ -158,8 +160,7 @@ void OutputFault(const std::string& path, const std::string& reason) {
 constexpr int FrameWidth = 640, FrameHeight = 480;
 Emulated::Scaler FrameScaler;
 Tools::FramePipeline* Frames = nullptr;
-constexpr const char* StagingPrefix = ".morventil-frames-";
-std::string FramesTemporary;  // DIR/.morventil-frames-XXXXXX
+std::string FramesTemporary;  // DIR/.morventil-frames-TOKEN
 int StagingLock = -1;         // the staging folder, open and locked while the run lives
 bool FramesFolderMade = false;
 Tools::Placement* Placing = nullptr;  // the outputs put in place, at the end
@@ -418,6 +419,22 @@ void Finish(uint8_t status) {
     if (Video != nullptr && !Video->Finish(error)) OutputFault(Chosen.VideoPath, error);
     if (!VideoFile.Close(error)) OutputFault(Chosen.VideoPath, error);
 
+    // From here on no other run of the tool puts files in the folders this
+    // one puts its outputs in, and what a run killed there left is made good
+    // first: what is there now stays so until this run's set is in place.
+    // (Kept until the process ends: a signal may still come before it does.)
+    static Tools::Placement placement;
+    std::vector<std::string> folders;
+    for (const Tools::OutputFile* file : {&LogFile, &PngFile, &AnimationFile, &VideoFile})
+        if (!file->PlacedIn().empty()) folders.push_back(file->PlacedIn());
+    if (!Chosen.FramesDir.empty()) folders.push_back(Chosen.FramesDir);
+    if (!OutputFailed) {
+        placement.KeepOthersOut(folders, [](const std::string& folder) {
+            Complain("waiting for another run to finish putting its outputs in " + Tools::Quoted(folder));
+        });
+        for (const std::string& line : Tools::FinishInterrupted(&placement)) Complain(line);
+    }
+
     // Before anything is replaced, all that can be known: that each
     // destination may still be replaced by this user, and which of the
     // tool's own earlier frames go.
@@ -438,8 +455,6 @@ void Finish(uint8_t status) {
 
     // Everything is written: the files take their places as one change,
     // which a fault or a signal on the way takes back whole.
-    // (Kept until the process ends: a signal may still come before it does.)
-    static Tools::Placement placement;
     Placing = &placement;
     LogFile.StageInto(placement);
     PngFile.StageInto(placement);
@@ -562,6 +577,10 @@ int CpusToUse() {
 // a placement cut short kept there, when its record was not found) is left,
 // and so the folder too.
 void RemoveIfLeftBehind(const std::string& staging) {
+    // The record of a run killed while it put its frames in place names
+    // them, and they are its to put back.
+    const std::string token = Tools::StagingTokenOf(staging.substr(staging.rfind('/') + 1));
+    if (token.empty() || token == Tools::RunToken() || Tools::RecordLeftBy(token)) return;
     const int fd = open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -585,9 +604,21 @@ void RemoveIfLeftBehind(const std::string& staging) {
 // socket under a frame's name is refused now, before anything is written.
 bool PrepareFrames(std::string& named, std::string& error) {
     named = Chosen.FramesDir;
-    if (mkdir(Chosen.FramesDir.c_str(), 0777) == 0) {
-        FramesFolderMade = true;
-    } else if (errno != EEXIST) {
+    // Each folder made and noted with every signal held, so that a handler
+    // that ends the run knows to remove it.
+    sigset_t all, before;
+    sigfillset(&all);
+    const auto make = [&](const std::string& folder, mode_t mode) {
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        const bool made = mkdir(folder.c_str(), mode) == 0;
+        const int fault = errno;
+        if (made && folder == Chosen.FramesDir) FramesFolderMade = true;
+        if (made && folder != Chosen.FramesDir) FramesTemporary = folder;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        errno = fault;
+        return made;
+    };
+    if (!make(Chosen.FramesDir, 0777) && errno != EEXIST) {
         error = strerror(errno);
         return false;
     }
@@ -600,7 +631,7 @@ bool PrepareFrames(std::string& named, std::string& error) {
         std::vector<std::string> left;
         while (const dirent* entry = readdir(listing)) {
             const std::string name = Chosen.FramesDir + "/" + entry->d_name;
-            if (std::string_view(entry->d_name).starts_with(StagingPrefix)) left.push_back(name);
+            if (!Tools::StagingTokenOf(entry->d_name).empty()) left.push_back(name);
             if (FrameNumber(entry->d_name) == 0 || lstat(name.c_str(), &status) != 0) continue;
             if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode)) {
                 closedir(listing);
@@ -612,12 +643,11 @@ bool PrepareFrames(std::string& named, std::string& error) {
         closedir(listing);
         for (const std::string& staging : left) RemoveIfLeftBehind(staging);
     }
-    std::string name = Chosen.FramesDir + "/" + StagingPrefix + "XXXXXX";
-    if (mkdtemp(name.data()) == nullptr) {
+    const std::string name = Tools::StagingFolderIn(Chosen.FramesDir);
+    if (!make(name, 0700)) {
         error = strerror(errno);
         return false;
     }
-    FramesTemporary = name;
     StagingLock = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (StagingLock < 0 || flock(StagingLock, LOCK_EX) != 0) {
         error = strerror(errno);
@@ -685,10 +715,9 @@ int main(int argc, char** argv) {
          }},
         {"--crf", "a whole number from 0 to 63", false,
          [](std::string_view v) {
-             const auto crf = Tools::ParseCount(v);
-             if (v == "0") Chosen.Crf = 0;
-             else if (crf && *crf <= 63) Chosen.Crf = static_cast<int>(*crf);
-             return Chosen.Crf >= 0;
+             const auto crf = Tools::ParseWhole(v, 0, 63);
+             if (crf) Chosen.Crf = static_cast<int>(*crf);
+             return crf.has_value();
          }},
         {"--gentle", "", false, [](std::string_view) { return Chosen.Gentle = true; }},
         {"--help", "", false, [](std::string_view) { return Chosen.Help = true; }, true},
