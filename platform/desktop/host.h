@@ -38,6 +38,10 @@ const Binding& Bound();
 [[noreturn]] void CannotStart(const char* why);
 // Why, when the display's connection is lost before the window shows the run.
 constexpr char DisplayLost[] = "the display went away while graphics started";
+// Why SDL could not make a window, for the line that says so: SDL's reason,
+// and where that is a missing OpenGL (on Wayland SDL needs EGL for every
+// window), what to do about it.
+void WhyNoWindow(char* said, unsigned long room);
 // The window the binding names (Screen::Foreign) is not there:
 // "<Program>: no window 0x<id>", and the run ends with 1.
 [[noreturn]] void NoSuchWindow();

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 
@@ -35,7 +36,8 @@ Presenter ThePresenter;
 bool FullScreenNow = false;
 bool WindowPlaced = false;  // the window has had its start size
 SDL_Rect Windowed{};        // where the window was before it went full screen
-// A window may be made no smaller than the start size on the smallest screen.
+// A window may be made no smaller than the start size on the smallest screen
+// (or than the whole room there is, on a screen smaller still).
 constexpr int WindowedMinimumWidth = 320, WindowedMinimumHeight = 240;
 
 // Back from full screen, the window goes where it was left once the window
@@ -58,6 +60,12 @@ struct Return {
     Frame PlacedBy;  // the frame SDL knew when it placed the window
 };
 Return Back;
+Frame Framed;  // the frame the window manager last gave the window
+// For a while after the window is placed, it is kept inside the screen: the
+// window manager may carry out what was asked of it late, one part after
+// the other.
+constexpr uint64_t KeepInsideMs = 1000;
+uint64_t KeepInsideUntilMs = 0;
 
 void PlaceWhenFramed() {
     if (!Back.Due) return;
@@ -72,6 +80,8 @@ void PlaceWhenFramed() {
     SDL_SetWindowPosition(TheWindow, Back.At.x, Back.At.y);
     Back.Placed = true;
     Back.PlacedBy = frame;
+    if (!(frame == Frame{})) Framed = frame;
+    KeepInsideUntilMs = SDL_GetTicks64() + KeepInsideMs;
     if (!waiting) Back.Due = false;
 }
 
@@ -89,12 +99,80 @@ SDL_DisplayMode DesktopSize() {
     return desktop;
 }
 
+// Where a window's inside may be on the display: its usable area (without
+// the panels and docks of the desktop), less the window's frame as the
+// window manager last gave it.
+// Until a window manager has framed the window once, room is left for a
+// frame of the usual size: a window as large as the screen would have its
+// frame outside it, and some window managers then keep it there.
+constexpr Frame UsualFrame = {32, 4, 4, 4};
+SDL_Rect Room(const SDL_DisplayMode& desktop) {
+    SDL_Rect usable{};
+    const int display = TheWindow != nullptr ? std::max(SDL_GetWindowDisplayIndex(TheWindow), 0) : 0;
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        usable = {0, 0, desktop.w, desktop.h};
+    const Frame frame = Managed && Framed == Frame{} ? UsualFrame : Framed;
+    usable.x += frame.Left;
+    usable.y += frame.Top;
+    usable.w = std::max(1, usable.w - frame.Left - frame.Right);
+    usable.h = std::max(1, usable.h - frame.Top - frame.Bottom);
+    return usable;
+}
+
+// The largest 4:3 size within the room.
+SDL_Point FourByThreeIn(const SDL_Rect& room) {
+    const int width = std::max(4, std::min(room.w, room.h * 4 / 3));
+    return {width / 4 * 4, width / 4 * 3};
+}
+
 // A window's start size: the largest whole multiple of 320 x 240 that fits
-// in about 80 % of the display, centred on it.
+// in about 80 % of the display, centred on it, and inside the room there is;
+// where 320 x 240 itself does not fit, the largest 4:3 size that does,
+// centred in the room.
 SDL_Rect StartPlace(const SDL_DisplayMode& desktop) {
-    const int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
+    const SDL_Rect room = Room(desktop);
+    int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
+    while (multiple > 1 && (320 * multiple > room.w || 240 * multiple > room.h)) --multiple;
+    if (room.w < WindowedMinimumWidth || room.h < WindowedMinimumHeight) {
+        const SDL_Point size = FourByThreeIn(room);
+        return {room.x + (room.w - size.x) / 2, room.y + (room.h - size.y) / 2, size.x, size.y};
+    }
     return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), 320 * multiple,
             240 * multiple};
+}
+
+// The least size of the window: the start size on the smallest screen, or
+// all the room there is on a screen smaller still.
+void LimitWindowSize(SDL_Window* window, const SDL_DisplayMode& desktop) {
+    const SDL_Rect room = Room(desktop);
+    const bool small = room.w < WindowedMinimumWidth || room.h < WindowedMinimumHeight;
+    const SDL_Point fits = FourByThreeIn(room);
+    SDL_SetWindowMinimumSize(window, small ? fits.x : WindowedMinimumWidth, small ? fits.y : WindowedMinimumHeight);
+}
+
+// The window, and its frame where the window manager has reported it,
+// inside the room: made smaller (to the largest 4:3 size) where it is
+// larger, then, once it is that size, moved where it stands out. The
+// picture is scaled to it.
+void KeepInside() {
+    if (TheWindow == nullptr || FullScreenNow || Back.Due || SDL_GetTicks64() >= KeepInsideUntilMs) return;
+    const SDL_DisplayMode desktop = DesktopSize();
+    const SDL_Rect room = Room(desktop);
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(TheWindow, &x, &y);
+    SDL_GetWindowSize(TheWindow, &width, &height);
+    if (width > room.w || height > room.h) {
+        const SDL_Point size = FourByThreeIn(room);
+        width = size.x;
+        height = size.y;
+        LimitWindowSize(TheWindow, desktop);
+        SDL_SetWindowSize(TheWindow, width, height);
+        return;
+    }
+    const int left = std::clamp(x, room.x, room.x + room.w - width);
+    const int top = std::clamp(y, room.y, room.y + room.h - height);
+    if (left == x && top == y) return;
+    SDL_SetWindowPosition(TheWindow, left, top);
 }
 
 SDL_Window* MakeWindow() {
@@ -124,7 +202,7 @@ SDL_Window* MakeWindow() {
     SDL_Window* window = SDL_CreateWindow("Morventil", place.x, place.y, place.w, place.h, flags);
     if (window == nullptr) return nullptr;
     // Full screen is the screen's size, however small.
-    if (!FullScreenNow) SDL_SetWindowMinimumSize(window, WindowedMinimumWidth, WindowedMinimumHeight);
+    if (!FullScreenNow) LimitWindowSize(window, desktop);
     Host::ShowWindowIcon(window);
     if (FullScreenNow) SDL_ShowCursor(SDL_DISABLE);
     return window;
@@ -143,7 +221,8 @@ void SwitchFullScreen() {
         } else {
             SDL_SetWindowBordered(TheWindow, SDL_TRUE);
         }
-        SDL_SetWindowMinimumSize(TheWindow, WindowedMinimumWidth, WindowedMinimumHeight);
+        FullScreenNow = false;  // from here on the window is kept inside the room
+        LimitWindowSize(TheWindow, desktop);
         SDL_SetWindowSize(TheWindow, place.w, place.h);
         Back = {true, {place.x, place.y}, Managed ? SDL_GetTicks64() + FrameWaitMs : 0, false, {}};
         PlaceWhenFramed();
@@ -162,8 +241,8 @@ void SwitchFullScreen() {
             SDL_SetWindowSize(TheWindow, desktop.w, desktop.h);
         }
         SDL_ShowCursor(SDL_DISABLE);
+        FullScreenNow = true;
     }
-    FullScreenNow = !FullScreenNow;
 }
 
 // --- The keyboard ------------------------------------------------------
@@ -239,6 +318,7 @@ void PumpEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) Take(event);
     PlaceWhenFramed();
+    KeepInside();
     // A request that failed because the window was destroyed from outside.
     if (Host::WindowSystem::WindowGone(TheWindow)) EndFromOutside();
 }
@@ -270,7 +350,9 @@ void Open() {
     // display check and now.
     if (TheWindow == nullptr) {
         if (Host::Bound().Shows == Host::Screen::Foreign) Host::NoSuchWindow();
-        Host::CannotStart("cannot open a window");
+        char said[400];
+        Host::WhyNoWindow(said, sizeof said);
+        Host::CannotStart(said);
     }
     // Black until the beam completes its first frame. A window destroyed
     // from outside meanwhile ends the run as it would a moment later. One
@@ -298,3 +380,16 @@ void Close() {
 }  // namespace Emulated::Target
 
 void Host::TakeEvents() { Emulated::Target::PumpEvents(); }
+
+void Host::WhyNoWindow(char* said, unsigned long room) {
+    const char* error = SDL_GetError();
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool graphics = strstr(error, "EGL") != nullptr || strstr(error, "GL") != nullptr;
+    if (driver != nullptr && strcmp(driver, "wayland") == 0 && graphics)
+        snprintf(said, room,
+                 "cannot open a window: Wayland windows need OpenGL through EGL, and there is none that works "
+                 "here (%.100s); install the graphics driver's EGL (on Debian libegl-mesa0), or run it on X "
+                 "(SDL_VIDEODRIVER=x11)",
+                 error);
+    else snprintf(said, room, "cannot open a window (%.200s)", error);
+}
