@@ -10,7 +10,7 @@
 
 #include "capture/placement.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -93,4 +93,4 @@ void RemoveLeftOutputs(const std::string& folder) {
     closedir(listing);
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -22,7 +22,7 @@
 #include <string>
 #include <string_view>
 
-namespace Tools {
+namespace Capture {
 
 // This process's token.
 const std::string& RunToken();
@@ -46,4 +46,4 @@ bool IsToken(std::string_view s);
 // removed. Any other name is left as it is.
 void RemoveLeftOutputs(const std::string& folder);
 
-}  // namespace Tools
+}  // namespace Capture

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::function<bool(std::string_view)> IntoPath(std::string& path) {
     };
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -17,7 +17,7 @@
 #include "capture/hidden_names.h"
 #include "capture/placement.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -327,4 +327,4 @@ void OutputFile::Discard() {
     if (!Temporary.empty()) unlink(Temporary.c_str());
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -24,7 +24,7 @@
 
 #include <string>
 
-namespace Tools {
+namespace Capture {
 
 class Placement;
 
@@ -119,4 +119,4 @@ private:
     bool Closed = false;
 };
 
-}  // namespace Tools
+}  // namespace Capture

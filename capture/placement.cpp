@@ -19,7 +19,7 @@
 #include "capture/output.h"
 #include "capture/quoted.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -826,4 +826,4 @@ void FolderLocks::Release() {
     Locks.clear();
 }
 
-}  // namespace Tools
+}  // namespace Capture

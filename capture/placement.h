@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-namespace Tools {
+namespace Capture {
 
 // Exclusive locks (flock) on folders, taken in one order (by device and
 // inode), so that two holders that want some of the same never wait for
@@ -174,4 +174,4 @@ std::vector<std::string> FinishInterrupted(const Placement* holding = nullptr,
 // (living, or left to be finished): its names are the record's.
 bool RecordLeftBy(const std::string& token);
 
-}  // namespace Tools
+}  // namespace Capture
