@@ -392,21 +392,25 @@ void SetAside(const std::string& path, const std::string& why, std::vector<std::
     else lines.push_back("set aside a placement record " + why + ": now " + Quoted(aside));
 }
 
-// Reads the record open as fd, of size bytes: false when it is larger.
-bool ReadRecord(int fd, std::string& text) {
+// What reading a record found: all of it, more than any record holds, or
+// what no record holds (another header, or a NUL byte, which no name, number
+// or word of a record has), which is not read further.
+enum class Read { Whole, TooLarge, NotARecord };
+
+Read ReadRecord(int fd, std::string& text) {
     char buffer[1 << 16];
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
         if (n < 0) {
             if (errno == EINTR) continue;
-            return true;  // read as far as it can be: the form tells the rest
+            return Read::Whole;  // read as far as it can be: the form tells the rest
         }
+        if (memchr(buffer, '\0', static_cast<size_t>(n)) != nullptr) return Read::NotARecord;
         text.append(buffer, static_cast<size_t>(n));
-        if (text.size() > MostRecordBytes) return false;
-        // Not a record at all: nothing more is read of it.
+        if (text.size() > MostRecordBytes) return Read::TooLarge;
         if (text.size() < RecordHeader.size() ? !RecordHeader.starts_with(text) : !text.starts_with(RecordHeader))
-            return true;
+            return Read::NotARecord;
     }
-    return true;
+    return Read::Whole;
 }
 
 struct Left {
@@ -462,13 +466,14 @@ std::vector<Left> RecordsLeftIn(const std::string& folder, std::vector<std::stri
         }
         Left left{path, fd, Form::Bad, {}};
         std::string text;
-        if (!ReadRecord(fd, text)) {
+        const Read read = ReadRecord(fd, text);
+        if (read == Read::TooLarge) {
             SetAside(path, "larger than any the tool writes (" + std::to_string(MostRecordBytes >> 20) + " MiB)",
                      lines);
             close(fd);
             continue;
         }
-        left.Shape = Parse(text, left.Record);
+        left.Shape = read == Read::NotARecord ? Form::Bad : Parse(text, left.Record);
         const std::string foreign = left.Shape == Form::Whole ? NotItsOwn(left.Record, token) : "";
         if (left.Shape == Form::Bad) {
             SetAside(path, "that is not in the form the tool writes", lines);
