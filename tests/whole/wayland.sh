@@ -93,13 +93,13 @@ done
 
 # No EGL: glvnd given a vendor list that names no library.
 for arguments in "" --start-screen; do
-    status=0
+    ended=0
     # shellcheck disable=SC2086
     __EGL_VENDOR_LIBRARY_FILENAMES=$WORK/no-such-vendor.json SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR=$WORK/runtime \
         WAYLAND_DISPLAY=wayland-test timeout 20 setsid -w "$PROGRAM" $arguments >"$WORK/stdout" 2>"$WORK/stderr" ||
-        status=$?
+        ended=$?
     said=$(grep '^morventil: ' "$WORK/stderr")
-    [[ $status == 1 && $said == *EGL*SDL_VIDEODRIVER=x11* && $(wc -l <<<"$said") == 1 ]] ||
-        fail "no EGL${arguments:+, $arguments}: exit status $status, said '$(cat "$WORK/stderr")'"
+    [[ $ended == 1 && $said == *EGL*SDL_VIDEODRIVER=x11* && $(wc -l <<<"$said") == 1 ]] ||
+        fail "no EGL${arguments:+, $arguments}: exit status $ended, said '$(cat "$WORK/stderr")'"
 done
 echo ok
