@@ -61,9 +61,9 @@ struct Return {
 };
 Return Back;
 Frame Framed;  // the frame the window manager last gave the window
-// For a while after the window is placed, it is kept inside the screen: the
-// window manager may carry out what was asked of it late, one part after
-// the other.
+// For a while after the window is placed, or its frame is first reported
+// or changes, it is kept inside the screen: the window manager may carry out
+// what was asked of it late, one part after the other.
 constexpr uint64_t KeepInsideMs = 1000;
 uint64_t KeepInsideUntilMs = 0;
 
@@ -155,7 +155,15 @@ void LimitWindowSize(SDL_Window* window, const SDL_DisplayMode& desktop) {
 // larger, then, once it is that size, moved where it stands out. The
 // picture is scaled to it.
 void KeepInside() {
-    if (TheWindow == nullptr || FullScreenNow || Back.Due || SDL_GetTicks64() >= KeepInsideUntilMs) return;
+    if (TheWindow == nullptr || FullScreenNow || Back.Due) return;
+    // A frame reported late, or a new one, is kept inside for a while again.
+    Frame frame;
+    if (SDL_GetWindowBordersSize(TheWindow, &frame.Top, &frame.Left, &frame.Bottom, &frame.Right) == 0 &&
+        !(frame == Frame{}) && !(frame == Framed)) {
+        Framed = frame;
+        KeepInsideUntilMs = SDL_GetTicks64() + KeepInsideMs;
+    }
+    if (SDL_GetTicks64() >= KeepInsideUntilMs) return;
     const SDL_DisplayMode desktop = DesktopSize();
     const SDL_Rect room = Room(desktop);
     int x = 0, y = 0, width = 0, height = 0;
