@@ -78,6 +78,7 @@ int main(int, char**) {
     switch (letter) {
         case 's':
             binding.Shows = Host::Screen::FullScreen;
+            binding.EveryMonitor = true;
             binding.InputEnds = true;
             break;
         case 'p': {
