@@ -1,7 +1,8 @@
 ; Morventil's installer for 64-bit Windows, made by makensis (CMakeLists.txt
 ; gives the defines: VERSION, STAGE, the folder of the zip's files, FILES,
-; the include that lists them, OUTFILE, FLASH_FIGURE, GENTLE_FLASH_FIGURE
-; and, where the build has one, ICON).
+; the include that lists them, OUTFILE, FLASH_FIGURE, GENTLE_FLASH_FIGURE;
+; where the build has one, ICON; and for a signed release SIGN, the command
+; that signs a program in place, sign.sh).
 ;
 ; Per machine (the default for an administrator) into Program Files\Morventil,
 ; the screensaver also into the Windows folder, where the Screen Saver
@@ -34,6 +35,12 @@ RequestExecutionLevel highest
 !define SETTINGS_KEY "Software\Morventil"
 ; Beside the install, the mode it was made in, for its uninstaller.
 !define MODE_FILE "install-mode.ini"
+
+; A signed release signs the uninstaller as it is made, and the installer.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
