@@ -2,11 +2,11 @@
 // PC's text screen as the console, and the end of the run handed back to the
 // page. The keyboard buffer, fed by the page's key events, is the emulated
 // PC's (platform/emulated/machine_emulated.cpp).
-#include "platform/adapter.h"
 #include "platform/emulated/emulated.h"
-#include "platform/machine.h"
 #include "platform/web/page.h"
 #include "platform/web/text_screen.h"
+#include "program/library/adapter.h"
+#include "program/library/machine.h"
 
 namespace Machine {
 

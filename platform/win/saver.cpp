@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include "app/morventil.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/host.h"
 #include "platform/desktop/messages.h"
@@ -30,6 +29,7 @@
 #include "platform/win/saver_settings.h"
 #include "platform/win/settings_dialog.h"
 #include "platform/win/utf16.h"
+#include "program/app/morventil.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // morventil-flash: how much the program's picture flashes, measured by WCAG
 // 2.2's definitions and by the saturated-red rule of ITU-R BT.1702
-// (measure/flash_meter.h) on every frame the beam draws. It
+// (flash/flash_meter.h) on every frame the beam draws. It
 // runs the program's own code on the emulated VGA with no window, as the
 // capture tool does, from a given time of day, for some seconds of emulated
 // time, and prints the figures on standard output.
@@ -8,7 +8,7 @@
 //   morventil-flash --time HH:MM:SS.hh [--seconds S] [--gentle]
 //   morventil-flash --video FILE | --frames DIR [--fps N] [--seconds S]
 //
-// The second form measures frames from outside (measure/flash_source.h): a
+// The second form measures frames from outside (flash/flash_source.h): a
 // video, or a folder of PNGs, by the same rules.
 //
 // Exit status: 0 when no count is over 3; 1 when one is; 2 for a bad command
@@ -27,15 +27,15 @@
 #include <string>
 #include <vector>
 
-#include "app/morventil.h"
 #include "capture/options.h"
 #include "capture/progress.h"
 #include "capture/quoted.h"
-#include "measure/flash_meter.h"
-#include "measure/flash_source.h"
+#include "flash/flash_meter.h"
+#include "flash/flash_source.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
+#include "program/app/morventil.h"
 
 namespace {
 
@@ -85,7 +85,7 @@ bool SourceIsFolder = false;
 double Rate = static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame;  // frames a second
 bool RateGiven = false;
 
-Tools::FlashMeter* Meter = nullptr;
+Flash::FlashMeter* Meter = nullptr;
 
 // How much the picture moves: one frame a second is kept, and each is
 // compared with the one DriftSeconds before it: the mean distance of the
@@ -132,7 +132,7 @@ void Follow(const uint32_t* frame) {
         Kept.erase(Kept.begin());
     }
 }
-Tools::Progress* Shown = nullptr;
+Capture::Progress* Shown = nullptr;
 
 double EmulatedSeconds() { return static_cast<double>(Emulated::DotsToNs(Emulated::TheVga().Clock)) / 1e9; }
 
@@ -147,16 +147,16 @@ void Measure(const Emulated::Vga& vga, const uint32_t* frame) {
 }
 
 void ShowProgress(int16_t, int16_t, int16_t, int16_t) {
-    Shown->Show(EmulatedSeconds(), Seconds, Tools::Progress::Unit::EmulatedSeconds);
+    Shown->Show(EmulatedSeconds(), Seconds, Capture::Progress::Unit::EmulatedSeconds);
 }
 
 void Report(uint8_t status) {
     Shown->Clear();
     if (status != 0) return;  // interrupted: nothing to report
-    const Tools::FlashFigures figures = Meter->Figures();
-    const bool passes = figures.GeneralFlashes <= Tools::FlashMeter::Limit &&
-                        figures.RedFlashes <= Tools::FlashMeter::Limit &&
-                        figures.SaturatedRedFlashes <= Tools::FlashMeter::Limit;
+    const Flash::FlashFigures figures = Meter->Figures();
+    const bool passes = figures.GeneralFlashes <= Flash::FlashMeter::Limit &&
+                        figures.RedFlashes <= Flash::FlashMeter::Limit &&
+                        figures.SaturatedRedFlashes <= Flash::FlashMeter::Limit;
     if (SourcePath.empty()) {
         printf("time: %s\n", TimeText.c_str());
         printf("view: %s\n", Gentle ? "gentle" : "full");
@@ -168,7 +168,7 @@ void Report(uint8_t status) {
     printf("red flashes by WCAG 2.2 (u'v'): %d in the worst second\n", figures.RedFlashes);
     printf("red flashes by ITU-R BT.1702 (saturated red): %d in the worst second\n", figures.SaturatedRedFlashes);
     printf("flashing area: %.1f %% of the picture flashes more than %d times in some second\n",
-           100 * figures.FlashingShare, Tools::FlashMeter::Limit);
+           100 * figures.FlashingShare, Flash::FlashMeter::Limit);
     printf("three flashes or below threshold: %s\n", passes ? "passes" : "fails");
     if (FramesSincePicture > 0)
         printf("frames that moved: %.1f %% of the frames since the picture appeared differ from the one before\n",
@@ -201,14 +201,14 @@ std::optional<std::string> SourceFault() {
 
 // The frames of a video or a folder, measured as the program's are.
 int MeasureSource() {
-    Tools::FrameSource source;
+    Flash::FrameSource source;
     std::string error;
     if (!source.Open(SourcePath, Rate, Emulated::Vga::Width, Emulated::VisibleLines, error)) {
-        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Tools::Quoted(SourcePath).c_str(), error.c_str());
+        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Capture::Quoted(SourcePath).c_str(), error.c_str());
         return InputStatus;
     }
     Rate = source.Rate();
-    Meter = new Tools::FlashMeter(source.Width(), source.Height(), Rate);
+    Meter = new Flash::FlashMeter(source.Width(), source.Height(), Rate);
     const uint64_t most = SecondsGiven ? static_cast<uint64_t>(std::ceil(Seconds * Rate - 1e-6)) : UINT64_MAX;
     const double total = SecondsGiven && Seconds < source.Seconds() ? Seconds : source.Seconds();
     std::vector<uint32_t> frame;
@@ -217,11 +217,11 @@ int MeasureSource() {
         Follow(frame.data());
         Meter->Add(frame.data());
         ++frames;
-        if (total > 0) Shown->Show(static_cast<double>(frames) / Rate, total, Tools::Progress::Unit::VideoSeconds);
+        if (total > 0) Shown->Show(static_cast<double>(frames) / Rate, total, Capture::Progress::Unit::VideoSeconds);
     }
     if (!error.empty()) {
         Shown->Clear();
-        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Tools::Quoted(SourcePath).c_str(), error.c_str());
+        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Capture::Quoted(SourcePath).c_str(), error.c_str());
         return InputStatus;
     }
     Seconds = static_cast<double>(frames) / Rate;
@@ -233,26 +233,26 @@ int MeasureSource() {
 
 int main(int argc, char** argv) {
     Host::OpenStandardDescriptors();
-    const std::array<Tools::Option, 8> options = {{
+    const std::array<Capture::Option, 8> options = {{
         {"--time", "HH:MM:SS.hh", false,
          [](std::string_view v) {
-             const auto time = Tools::ParseTimeOfDay(v);
+             const auto time = Capture::ParseTimeOfDay(v);
              if (time) Time = *time;
              TimeText = v;
              return time.has_value();
          }},
         {"--seconds", "seconds above 0, at most 600", false,
          [](std::string_view v) {
-             const auto seconds = Tools::ParseSeconds(v, MostSeconds);
+             const auto seconds = Capture::ParseSeconds(v, MostSeconds);
              if (seconds) Seconds = *seconds;
              SecondsGiven = true;
              return seconds.has_value();
          }},
-        {"--video", "FILE", false, Tools::IntoPath(VideoPath)},
-        {"--frames", "DIR", false, Tools::IntoPath(FramesPath)},
+        {"--video", "FILE", false, Capture::IntoPath(VideoPath)},
+        {"--frames", "DIR", false, Capture::IntoPath(FramesPath)},
         {"--fps", "a whole number from 1 to 240", false,
          [](std::string_view v) {
-             const auto fps = Tools::ParseCount(v);
+             const auto fps = Capture::ParseCount(v);
              if (fps && *fps <= 240) Rate = *fps;
              return RateGiven = fps && *fps <= 240;
          }},
@@ -260,7 +260,7 @@ int main(int argc, char** argv) {
         {"--help", "", false, [](std::string_view) { return Help = true; }, true},
         {"--version", "", false, [](std::string_view) { return Version = true; }, true},
     }};
-    auto fault = Tools::ParseOptions(argc, argv, options);
+    auto fault = Capture::ParseOptions(argc, argv, options);
     if (!fault && !Help && !Version) fault = SourceFault();
     if (fault) {
         fprintf(stderr, "morventil-flash: %s\n", fault->c_str());
@@ -271,13 +271,13 @@ int main(int argc, char** argv) {
         return fflush(stdout) == 0 ? 0 : OutputStatus;
     }
     if (!SourcePath.empty()) {
-        Shown = new Tools::Progress("morventil-flash");
+        Shown = new Capture::Progress("morventil-flash");
         return MeasureSource();
     }
 
-    Meter = new Tools::FlashMeter(Emulated::Vga::Width, Emulated::VisibleLines,
+    Meter = new Flash::FlashMeter(Emulated::Vga::Width, Emulated::VisibleLines,
                                   static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame);
-    Shown = new Tools::Progress("morventil-flash");
+    Shown = new Capture::Progress("morventil-flash");
     Emulated::ShowGently(Gentle);
     Emulated::TheVga().OnFrame = Measure;
     Emulated::Script script;

@@ -1,9 +1,9 @@
-#include "measure/flash_meter.h"
+#include "flash/flash_meter.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace Tools {
+namespace Flash {
 
 FlashMeter::FlashMeter(int width, int height, double framesPerSecond)
     : Width(width),
@@ -101,4 +101,4 @@ FlashFigures FlashMeter::Figures() const {
     return figures;
 }
 
-}  // namespace Tools
+}  // namespace Flash

@@ -1,4 +1,4 @@
-#include "platform/vga256.h"
+#include "program/library/vga256.h"
 
 // The image begins with the signature "pk" and names its driver as a
 // length-prefixed string. The drawing code it stands for is this graphics

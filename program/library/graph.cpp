@@ -1,6 +1,6 @@
-#include "platform/graph.h"
+#include "program/library/graph.h"
 
-#include "platform/adapter.h"
+#include "program/library/adapter.h"
 
 namespace {
 

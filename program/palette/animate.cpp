@@ -1,9 +1,9 @@
-#include "palette/animate.h"
+#include "program/palette/animate.h"
 
 #include <stdint.h>
 
-#include "palette/sweeps.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
+#include "program/palette/sweeps.h"
 
 bool SweepUp, StepUp;
 

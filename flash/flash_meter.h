@@ -47,7 +47,7 @@
 
 #include "platform/emulated/flash_rules.h"
 
-namespace Tools {
+namespace Flash {
 
 struct FlashFigures {
     uint64_t Frames = 0;
@@ -97,4 +97,4 @@ private:
     int BestGeneral = 0, BestRed = 0, BestSaturatedRed = 0;
 };
 
-}  // namespace Tools
+}  // namespace Flash

@@ -1,7 +1,7 @@
-#include "palette/sweeps.h"
+#include "program/palette/sweeps.h"
 
-#include "platform/graph.h"
-#include "scene/bars.h"
+#include "program/library/graph.h"
+#include "program/scene/bars.h"
 
 int16_t Red, Green, Blue;
 

@@ -1,8 +1,8 @@
-#include "scene/title.h"
+#include "program/scene/title.h"
 
 #include <stdint.h>
 
-#include "platform/graph.h"
+#include "program/library/graph.h"
 
 namespace {
 constexpr String TitleLine = Str("M O R V E N T I L");

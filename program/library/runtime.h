@@ -3,7 +3,7 @@
 // check are shared code; the machine below them comes from machine.h.
 #pragma once
 #include <stdint.h>
-#include "platform/pstring.h"
+#include "program/library/pstring.h"
 
 // The generator's state: 0 at start, changed only by RandomBelow and
 // SeedFromClock.

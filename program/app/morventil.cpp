@@ -1,11 +1,11 @@
-#include "app/morventil.h"
+#include "program/app/morventil.h"
 
-#include "palette/animate.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
-#include "platform/vga256.h"
-#include "scene/bars.h"
-#include "scene/title.h"
+#include "program/library/graph.h"
+#include "program/library/runtime.h"
+#include "program/library/vga256.h"
+#include "program/palette/animate.h"
+#include "program/scene/bars.h"
+#include "program/scene/title.h"
 
 namespace {
 constexpr String DriverName = Str("VGA256");

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-namespace Tools {
+namespace Flash {
 
 class FrameSource {
 public:
@@ -62,4 +62,4 @@ private:
     uint64_t Emitted = 0;
 };
 
-}  // namespace Tools
+}  // namespace Flash

@@ -1,6 +1,6 @@
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 
-#include "platform/machine.h"
+#include "program/library/machine.h"
 
 uint32_t GeneratorState = 0;
 volatile bool BreakPending = false;

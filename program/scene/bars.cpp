@@ -1,7 +1,7 @@
-#include "scene/bars.h"
+#include "program/scene/bars.h"
 
-#include "platform/graph.h"
-#include "platform/runtime.h"
+#include "program/library/graph.h"
+#include "program/library/runtime.h"
 
 int16_t BarSteps;
 int16_t ColorIndex;

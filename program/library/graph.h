@@ -6,7 +6,7 @@
 // clears. Arguments out of range are ignored silently where noted.
 #pragma once
 #include <stdint.h>
-#include "platform/pstring.h"
+#include "program/library/pstring.h"
 
 // Result codes.
 constexpr int16_t ResultSuccess = 0;

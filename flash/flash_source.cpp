@@ -1,4 +1,4 @@
-#include "measure/flash_source.h"
+#include "flash/flash_source.h"
 
 #include <dirent.h>
 #include <png.h>
@@ -15,7 +15,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace Tools {
+namespace Flash {
 
 namespace {
 
@@ -268,4 +268,4 @@ bool FrameSource::Next(std::vector<uint32_t>& frame, std::string& error) {
     return true;
 }
 
-}  // namespace Tools
+}  // namespace Flash
