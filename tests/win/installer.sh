@@ -45,8 +45,9 @@ if [[ $scenario == machine ]]; then
         fail "the installer target failed again: $(tail -5 "$WORK/build.log")"
     [[ $(sha256sum <"$setup") == "$first" ]] || fail "the installer made again differs from the first"
 fi
-# What it installs is what the zip holds.
-files=$(unzip -Z1 "$build/$name.zip" | sed "s|^$name/||" | grep -v '/$')
+# What it installs is what the zip holds, but for the libretro core (cores/
+# and info/), which is the zip's alone, for RetroArch's folders.
+files=$(unzip -Z1 "$build/$name.zip" | grep -v -e '/cores/' -e '/info/' | sed "s|^$name/||" | grep -v '/$')
 [[ -n $files ]] || fail "the zip lists no files"
 
 start_x 1024x768x24

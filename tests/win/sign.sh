@@ -32,9 +32,13 @@ verify() {
         fail "$2 is not signed by the certificate: $(grep -i -E 'error|fail|no signature' "$WORK/verify" | head -3)"
 }
 unzip -q "$signed/$name.zip" -d "$WORK/zip"
-for program in morventil.exe morventil.scr; do
+for program in morventil.exe morventil.scr cores/morventil_libretro.dll; do
+    [[ $program == *.dll && ! -e $WORK/zip/$name/$program ]] && continue
     verify "$WORK/zip/$name/$program" "the zip's $program"
 done
+# The signed zip holds what the zip holds.
+[[ $(unzip -Z1 "$signed/$name.zip") == "$(unzip -Z1 "$build/$name.zip")" ]] ||
+    fail "the signed zip holds: $(unzip -Z1 "$signed/$name.zip" | tr '\n' ' ')"
 verify "$signed/$name-setup.exe" "the installer"
 # The programs of the unsigned build stay as they were.
 osslsigncode verify -CAfile "$WORK/cert.pem" -in "$build/zip/$name/morventil.exe" >/dev/null 2>&1 &&
