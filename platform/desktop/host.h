@@ -22,6 +22,11 @@ struct Binding {
     // Any key, click or move of the mouse ends the run with EndedFromOutside
     // (a Windows screensaver's way).
     bool InputEnds = false;
+    // Screen::FullScreen: the picture on the monitor at 0, 0 (on Windows the
+    // primary), every other monitor covered in black, as a screensaver
+    // covers the desktop. Else the picture opens on the monitor the program
+    // was started from, and the others are left as they are.
+    bool EveryMonitor = false;
     // SIGINT, SIGTERM, closing the window and losing the display end the run
     // with this status: the operating system's Ctrl-C gives 255.
     uint8_t EndedFromOutside = 255;

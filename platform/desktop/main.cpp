@@ -30,10 +30,10 @@ int main(int argc, char** argv) {
         case Host::CommandLine::Action::Version: return Host::ShowText(Version);
         case Host::CommandLine::Action::Fault: {
             char said[300];
-            if (line.Undashed)
+            if (line.Meant != nullptr)
                 snprintf(said, sizeof said,
-                         "morventil: '%s' is no option; did you mean '--%s'? (try 'morventil --help')", line.Unknown,
-                         line.Unknown);
+                         "morventil: '%.200s' is no option; did you mean '%s'? (try 'morventil --help')", line.Unknown,
+                         line.Meant);
             else
                 snprintf(said, sizeof said, "morventil: unknown option '%.200s' (try 'morventil --help')",
                          line.Unknown);

@@ -11,6 +11,7 @@
 
 #include "platform/desktop/frames.h"
 #include "platform/desktop/host.h"
+#include "platform/desktop/monitors.h"
 #include "platform/desktop/presenter.h"
 #include "platform/desktop/probe.h"
 #include "platform/desktop/window_icon.h"
@@ -33,6 +34,11 @@ unsigned long XRoot = 0;  // the X screen's root window, found by the probe
 
 SDL_Window* TheWindow = nullptr;
 Presenter ThePresenter;
+// Black windows over the other monitors, where every one is covered.
+SDL_Window* Covers[Host::MostMonitors];
+int CoverCount = 0;
+// The display the picture's window opens on, by SDL's index.
+int StartDisplay = 0;
 bool FullScreenNow = false;
 bool WindowPlaced = false;  // the window has had its start size
 SDL_Rect Windowed{};        // where the window was before it went full screen
@@ -91,7 +97,7 @@ void PlaceWhenFramed() {
 
 SDL_DisplayMode DesktopSize() {
     SDL_DisplayMode desktop{};
-    const int display = TheWindow != nullptr ? std::max(SDL_GetWindowDisplayIndex(TheWindow), 0) : 0;
+    const int display = TheWindow != nullptr ? std::max(SDL_GetWindowDisplayIndex(TheWindow), 0) : StartDisplay;
     if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
         desktop.w = 1280;
         desktop.h = 960;
@@ -108,7 +114,7 @@ SDL_DisplayMode DesktopSize() {
 constexpr Frame UsualFrame = {32, 4, 4, 4};
 SDL_Rect Room(const SDL_DisplayMode& desktop) {
     SDL_Rect usable{};
-    const int display = TheWindow != nullptr ? std::max(SDL_GetWindowDisplayIndex(TheWindow), 0) : 0;
+    const int display = TheWindow != nullptr ? std::max(SDL_GetWindowDisplayIndex(TheWindow), 0) : StartDisplay;
     if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
         usable = {0, 0, desktop.w, desktop.h};
     const Frame frame = Managed && Framed == Frame{} ? UsualFrame : Framed;
@@ -130,6 +136,7 @@ SDL_Point FourByThreeIn(const SDL_Rect& room) {
 // where 320 x 240 itself does not fit, the largest 4:3 size that does,
 // centred in the room.
 SDL_Rect StartPlace(const SDL_DisplayMode& desktop) {
+    const int display = TheWindow != nullptr ? std::max(SDL_GetWindowDisplayIndex(TheWindow), 0) : StartDisplay;
     const SDL_Rect room = Room(desktop);
     int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
     while (multiple > 1 && (320 * multiple > room.w || 240 * multiple > room.h)) --multiple;
@@ -137,8 +144,30 @@ SDL_Rect StartPlace(const SDL_DisplayMode& desktop) {
         const SDL_Point size = FourByThreeIn(room);
         return {room.x + (room.w - size.x) / 2, room.y + (room.h - size.y) / 2, size.x, size.y};
     }
-    return {static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED), 320 * multiple,
-            240 * multiple};
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    return {centred, centred, 320 * multiple, 240 * multiple};
+}
+
+void PaintBlack(SDL_Window* window) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (surface == nullptr) return;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window);
+}
+
+// Each monitor but the picture's covered by a black window of its own,
+// above everything, as a screensaver covers the desktop.
+void CoverOthers(const Host::Placement& placement) {
+    for (int i = 0; i < placement.Covers; ++i) {
+        const Host::Area& area = placement.Cover[i];
+        SDL_Window* cover = SDL_CreateWindow(
+            "Morventil", area.X, area.Y, area.Width, area.Height,
+            SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+        if (cover == nullptr) continue;
+        Host::ShowWindowIcon(cover);
+        PaintBlack(cover);
+        Covers[CoverCount++] = cover;
+    }
 }
 
 // The least size of the window: the start size on the smallest screen, or
@@ -193,7 +222,17 @@ SDL_Window* MakeWindow() {
         Host::WindowSystem::FollowSize(window);
         return window;
     }
-    // Full screen at the desktop's own size. Under a window manager that is
+    // The monitor it was started from, or covering every monitor the one
+    // at 0, 0 (monitors.h).
+    const Host::Placement placement = Host::PlaceFullScreen(binding.EveryMonitor);
+    StartDisplay = placement.Monitor;
+    if (placement.Covers > 0) {
+        // A full-screen window that loses the focus to a cover would be
+        // minimised.
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        CoverOthers(placement);
+    }
+    // Full screen at the monitor's own size. Under a window manager that is
     // SDL's desktop full screen. A bare X server (Xvfb) has no window manager
     // to grant it, and SDL would wait 100 ms for the answer on opening and on
     // closing; there a borderless window of the screen's size is the same
@@ -204,7 +243,7 @@ SDL_Window* MakeWindow() {
     FullScreenNow = binding.Shows == Host::Screen::FullScreen;
     if (FullScreenNow) {
         flags |= Managed ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_BORDERLESS;
-        place = {0, 0, desktop.w, desktop.h};
+        place = {placement.Picture.X, placement.Picture.Y, desktop.w, desktop.h};
     }
     WindowPlaced = !FullScreenNow;
     SDL_Window* window = SDL_CreateWindow("Morventil", place.x, place.y, place.w, place.h, flags);
@@ -244,8 +283,10 @@ void SwitchFullScreen() {
         if (Managed) {
             SDL_SetWindowFullscreen(TheWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
         } else {
+            SDL_Rect bounds{0, 0, desktop.w, desktop.h};
+            SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(TheWindow), 0), &bounds);
             SDL_SetWindowBordered(TheWindow, SDL_FALSE);
-            SDL_SetWindowPosition(TheWindow, 0, 0);
+            SDL_SetWindowPosition(TheWindow, bounds.x, bounds.y);
             SDL_SetWindowSize(TheWindow, desktop.w, desktop.h);
         }
         SDL_ShowCursor(SDL_DISABLE);
@@ -293,19 +334,29 @@ bool Ends(const SDL_Event& event) {
         case SDL_KEYDOWN:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEWHEEL: return true;
-        case SDL_MOUSEMOTION:
+        case SDL_MOUSEMOTION: {
+            // On the desktop, not in the window: the pointer may pass from
+            // the picture's window to a cover.
+            int left = 0, top = 0;
+            if (SDL_Window* window = SDL_GetWindowFromID(event.motion.windowID))
+                SDL_GetWindowPosition(window, &left, &top);
+            const int32_t atX = left + event.motion.x, atY = top + event.motion.y;
             if (!placed) {
                 placed = true;
-                x = event.motion.x;
-                y = event.motion.y;
+                x = atX;
+                y = atY;
             }
-            return std::abs(event.motion.x - x) + std::abs(event.motion.y - y) > 4;
+            return std::abs(atX - x) + std::abs(atY - y) > 4;
+        }
         default: return false;
     }
 }
 
 void Take(const SDL_Event& event) {
     if (event.type == SDL_QUIT) EndFromOutside();
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED)
+        for (int i = 0; i < CoverCount; ++i)
+            if (SDL_GetWindowID(Covers[i]) == event.window.windowID) PaintBlack(Covers[i]);
     if (Host::Bound().InputEnds && Ends(event)) EndFromOutside();
     if (event.type != SDL_KEYDOWN || !Host::Bound().Keys) return;
     const SDL_Keysym& key = event.key.keysym;
@@ -382,6 +433,8 @@ void Close() {
     // A window it was given stays; SDL only lets go of it.
     SDL_DestroyWindow(TheWindow);
     TheWindow = nullptr;
+    for (int i = 0; i < CoverCount; ++i) SDL_DestroyWindow(Covers[i]);
+    CoverCount = 0;
     SDL_PumpEvents();
 }
 
