@@ -26,7 +26,10 @@
 //   down) in it. (The general and saturated-red transitions alternate, as
 //   the peaks and valleys of one quantity do; the red ones go to or from
 //   saturated red.) A window is every run of frames whose instants fit in
-//   one second (71 frames at the beam's 70.086 a second).
+//   one second (71 frames at the beam's 70.086 a second), each frame at the
+//   instant it is shown from: a video whose frames come at uneven times (a
+//   screen recording that keeps only the frames that change) is measured as
+//   it plays.
 // - The area rule, for each rule alike: flashes count only where the pixels
 //   flashing at least that often in the same second cover at least a
 //   quarter of some 10-degree field, which is a 341 x 256 rectangle of a
@@ -39,7 +42,8 @@
 // Not modelled: the exception for fine, balanced patterns (checkerboards of
 // squares under 0.1 degree), which a picture of wide bands never meets.
 //
-// The meter takes any sequence of RGB frames of one size at a known rate.
+// The meter takes any sequence of RGB frames of one size, each with the
+// instant it is shown from, or at a steady rate.
 #pragma once
 #include <stdint.h>
 
@@ -63,35 +67,50 @@ struct FlashFigures {
 
 class FlashMeter {
 public:
-    // Frames of width x height pixels, framesPerSecond of them a second.
-    FlashMeter(int width, int height, double framesPerSecond);
+    // Frames of width x height pixels; framesPerSecond of them a second for
+    // Add(frame), or 0 when each comes with its instant.
+    FlashMeter(int width, int height, double framesPerSecond = 0);
 
     // The next frame: width x height pixels, 0x..RRGGBB each (the top byte is
-    // ignored), row after row.
-    void Add(const uint32_t* frame);
+    // ignored), row after row, shown from seconds on (never before the frame
+    // before it). False, and the frame not measured, when it would make more
+    // than MostWindowFrames frames within one second.
+    bool Add(const uint32_t* frame, double seconds);
+    // The same at the steady rate: frame k is shown from k / framesPerSecond.
+    void Add(const uint32_t* frame) { Add(frame, static_cast<double>(Added) / Rate); }
 
     FlashFigures Figures() const;
 
     // The 10-degree field in pixels of the frame.
     int FieldWidth() const { return FieldW; }
     int FieldHeight() const { return FieldH; }
-    // Frames in one window.
-    int WindowFrames() const { return Window; }
+    // Frames in the window that ends at the last frame (the last second).
+    int WindowFrames() const { return Held; }
 
     static constexpr int Limit = 3;  // flashes a second the criterion allows
+    // The most frames one second may hold: four times the fastest screens'.
+    static constexpr int MostWindowFrames = 1000;
 
 private:
     // Whether the pixels whose count (in counts) is at least threshold cover
     // a quarter of some field.
-    bool Covers(const std::vector<uint8_t>& counts, int threshold);
+    bool Covers(const std::vector<uint16_t>& counts, int threshold);
+    // The oldest frame in the window leaves it, with its transitions.
+    void Drop();
 
-    int Width, Height, FieldW, FieldH, Window;
+    int Width, Height, FieldW, FieldH;
+    double Rate;
     uint64_t Added = 0;
     std::vector<FlashRules::Tracker> States;
-    std::vector<uint8_t> Events;  // Window frames of events, a ring
+    // The window's frames, a ring of Capacity frames: each one's instant, and
+    // its pixels' transitions (when it has any).
+    std::vector<double> Times;
+    std::vector<uint8_t> Events;
+    std::vector<uint8_t> HasEvents;
+    int Capacity = 0, Oldest = 0, Held = 0;
     // Transitions in the window now, by each rule.
-    std::vector<uint8_t> GeneralInWindow, RedInWindow, SaturatedRedInWindow;
-    std::vector<uint8_t> MostFlashes;  // each pixel's most flashes, by any rule, in any window
+    std::vector<uint16_t> GeneralInWindow, RedInWindow, SaturatedRedInWindow;
+    std::vector<uint16_t> MostFlashes;  // each pixel's most flashes, by any rule, in any window
     std::vector<uint8_t> Mask;
     std::vector<uint32_t> Sums;
     int BestGeneral = 0, BestRed = 0, BestSaturatedRed = 0;
