@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <mutex>
+#include <thread>
 
 #include "measure/flash_meter.h"
 #include "platform/emulated/light.h"
@@ -126,13 +129,13 @@ struct FrameSource::Decoder {
     AVIOContext* Io = nullptr;
     AVFormatContext* Format = nullptr;
     AVCodecContext* Context = nullptr;
-    AVFrame* Picture = nullptr;
+    AVFrame* Picture = nullptr;  // the one being decoded
     AVPacket* Packet = nullptr;
     SwsContext* Converter = nullptr;
     int ConverterMatrix = -1, ConverterFull = -1;  // the colours it converts by
     std::vector<uint32_t> Rgb;                     // the picture converted, at its own size
     int Stream = -1;
-    bool Draining = false;
+    bool Draining = false;    // the reading is past the file's end
     double TimeBase = 0;      // seconds a tick of the stream's time
     double DeclaredRate = 0;  // frames a second the stream says it has; 0: it says none
     bool HaveStart = false;
@@ -142,6 +145,21 @@ struct FrameSource::Decoder {
     // How long the container says the video is, from when; 0: it does not say.
     double Expected = 0, From = 0;
 
+    // The decoding runs ahead on a thread of its own, a few pictures held.
+    struct Decoded {
+        AVFrame* Picture = nullptr;  // null: the end, or the fault that ended it
+        bool Damaged = false;        // the libraries had said the file is damaged
+        bool PastEnd = false;        // ... once the reading was past the file's end
+        std::string What, Reason;    // the fault
+    };
+    static constexpr size_t MostHeld = 4;
+    std::thread Reader;
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<Decoded> Held;
+    bool Stopping = false;
+    AVFrame* Shown = nullptr;  // the picture handed out last
+
     // Where the decoding has got to, for a message: "after 1.23 s of the
     // 3.00 s its container gives".
     std::string At(double end) const {
@@ -150,7 +168,80 @@ struct FrameSource::Decoder {
         return at;
     }
 
+    // Hands over the next picture, or the end; false once the reader stops.
+    bool Put(Decoded decoded) {
+        std::unique_lock<std::mutex> hold(Lock);
+        Changed.wait(hold, [this] { return Stopping || Held.size() < MostHeld; });
+        if (Stopping) {
+            av_frame_free(&decoded.Picture);
+            return false;
+        }
+        Held.push_back(std::move(decoded));
+        Changed.notify_all();
+        return true;
+    }
+
+    Decoded Take() {
+        std::unique_lock<std::mutex> hold(Lock);
+        Changed.wait(hold, [this] { return !Held.empty(); });
+        Decoded next = std::move(Held.front());
+        Held.pop_front();
+        Changed.notify_all();
+        return next;
+    }
+
+    // The reader: packets from the file into the decoder, pictures out.
+    void Decode() {
+        const auto fault = [this](const std::string& what, const std::string& reason) {
+            Decoded end;
+            end.What = what;
+            end.Reason = reason;
+            Put(std::move(end));
+        };
+        for (;;) {
+            const int got = avcodec_receive_frame(Context, Picture);
+            if (got == 0) {
+                Decoded next;
+                next.Picture = av_frame_clone(Picture);
+                av_frame_unref(Picture);
+                if (next.Picture == nullptr) return fault("a frame cannot be decoded", strerror(ENOMEM));
+                next.Damaged = !ReportedError().empty();
+                next.PastEnd = Draining;
+                if (!Put(std::move(next))) return;
+                continue;
+            }
+            if (got == AVERROR_EOF || (got == AVERROR(EAGAIN) && Draining)) return (void)Put(Decoded{});
+            if (got != AVERROR(EAGAIN)) return fault("a frame cannot be decoded", Reason(got));
+            const int read = av_read_frame(Format, Packet);
+            if (read == AVERROR_EOF) {
+                Draining = true;
+                avcodec_send_packet(Context, nullptr);
+                continue;
+            }
+            if (read < 0) return fault("it cannot be read", Reason(read));
+            if (Packet->stream_index == Stream) {
+                const int sent = avcodec_send_packet(Context, Packet);
+                av_packet_unref(Packet);
+                if (sent < 0) {
+                    const std::string reported = ReportedError();
+                    return fault("a frame cannot be decoded",
+                                 Reason(sent) + (reported.empty() ? "" : " (" + reported + ")"));
+                }
+            } else {
+                av_packet_unref(Packet);
+            }
+        }
+    }
+
     ~Decoder() {
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            Stopping = true;
+        }
+        Changed.notify_all();
+        if (Reader.joinable()) Reader.join();
+        for (Decoded& held : Held) av_frame_free(&held.Picture);
+        av_frame_free(&Shown);
         sws_freeContext(Converter);
         av_packet_free(&Packet);
         av_frame_free(&Picture);
@@ -174,12 +265,13 @@ struct FrameSource::Scaler {
     struct Axis {
         std::vector<int> Firsts, Counts, Offsets;
         std::vector<float> Weights;
-    } Across, Down;
-    std::vector<float> Line;  // one source row in linear light, red, green and blue
+    } AcrossAxis, DownAxis;
     std::vector<float> Rows;  // every source row averaged across: ToWidth x FromHeight x 3
+    float Decode[256];        // an 8-bit code as linear light
     uint8_t Encode[65536];    // linear light in 16 bits to the nearest 8-bit code
 
     Scaler() {
+        for (int c = 0; c < 256; ++c) Decode[c] = Light::Linear(static_cast<uint8_t>(c));
         for (int i = 0; i < 65536; ++i) {
             const double l = i / 65535.0;
             const double s = l <= 0.0031308 ? l * 12.92 : 1.055 * pow(l, 1 / 2.4) - 0.055;
@@ -209,9 +301,8 @@ struct FrameSource::Scaler {
         FromHeight = fromHeight;
         ToWidth = toWidth;
         ToHeight = toHeight;
-        Spread(Across, fromWidth, toWidth);
-        Spread(Down, fromHeight, toHeight);
-        Line.assign(static_cast<size_t>(fromWidth) * 3, 0);
+        Spread(AcrossAxis, fromWidth, toWidth);
+        Spread(DownAxis, fromHeight, toHeight);
         Rows.assign(static_cast<size_t>(toWidth) * fromHeight * 3, 0);
     }
 
@@ -223,43 +314,62 @@ struct FrameSource::Scaler {
                     to[static_cast<size_t>(y) * ToWidth + x] = from[static_cast<size_t>(y) * pitch + x] | 0xFF000000;
             return;
         }
-        for (int y = 0; y < FromHeight; ++y) {
+        // A large picture in bands on a few threads: the rows across, then
+        // the frame's rows down.
+        const int bands = static_cast<size_t>(FromWidth) * FromHeight >= 1 << 18 ? Bands : 1;
+        InBands(bands, FromHeight, [&](int first, int end) { Across(from, pitch, first, end); });
+        InBands(bands, ToHeight, [&](int first, int end) { DownInto(to, first, end); });
+    }
+
+    static constexpr int Bands = 3;
+
+    template <typename Work>
+    static void InBands(int bands, int rows, const Work& work) {
+        std::vector<std::thread> helpers;
+        for (int band = 1; band < bands; ++band)
+            helpers.emplace_back([&, band] { work(rows * band / bands, rows * (band + 1) / bands); });
+        work(0, rows / bands);
+        for (std::thread& helper : helpers) helper.join();
+    }
+
+    void Across(const uint32_t* from, int pitch, int first, int end) {
+        for (int y = first; y < end; ++y) {
             const uint32_t* row = from + static_cast<size_t>(y) * pitch;
-            for (int x = 0; x < FromWidth; ++x) {
-                Line[3 * x] = Light::Linear(static_cast<uint8_t>(row[x] >> 16));
-                Line[3 * x + 1] = Light::Linear(static_cast<uint8_t>(row[x] >> 8));
-                Line[3 * x + 2] = Light::Linear(static_cast<uint8_t>(row[x]));
-            }
             float* out = &Rows[static_cast<size_t>(y) * ToWidth * 3];
             for (int x = 0; x < ToWidth; ++x) {
-                const float* weight = &Across.Weights[static_cast<size_t>(Across.Offsets[x])];
-                const float* in = &Line[static_cast<size_t>(Across.Firsts[x]) * 3];
+                const float* weight = &AcrossAxis.Weights[static_cast<size_t>(AcrossAxis.Offsets[x])];
+                const uint32_t* in = row + AcrossAxis.Firsts[x];
                 float r = 0, g = 0, b = 0;
-                for (int k = 0; k < Across.Counts[x]; ++k) {
-                    r += weight[k] * in[3 * k];
-                    g += weight[k] * in[3 * k + 1];
-                    b += weight[k] * in[3 * k + 2];
+                for (int k = 0; k < AcrossAxis.Counts[x]; ++k) {
+                    r += weight[k] * Decode[in[k] >> 16 & 255];
+                    g += weight[k] * Decode[in[k] >> 8 & 255];
+                    b += weight[k] * Decode[in[k] & 255];
                 }
                 out[3 * x] = r;
                 out[3 * x + 1] = g;
                 out[3 * x + 2] = b;
             }
         }
-        const auto code = [this](float light) {
-            return static_cast<uint32_t>(Encode[std::clamp(static_cast<int>(light * 65535 + 0.5f), 0, 65535)]);
-        };
-        for (int y = 0; y < ToHeight; ++y) {
-            const float* weight = &Down.Weights[static_cast<size_t>(Down.Offsets[y])];
+    }
+
+    void DownInto(uint32_t* to, int first, int end) {
+        const size_t values = static_cast<size_t>(ToWidth) * 3;
+        std::vector<float> sum(values);
+        for (int y = first; y < end; ++y) {
+            const float* weight = &DownAxis.Weights[static_cast<size_t>(DownAxis.Offsets[y])];
+            std::fill(sum.begin(), sum.end(), 0.0f);
+            for (int k = 0; k < DownAxis.Counts[y]; ++k) {
+                const float* in = &Rows[static_cast<size_t>(DownAxis.Firsts[y] + k) * values];
+                for (size_t v = 0; v < values; ++v) sum[v] += weight[k] * in[v];
+            }
             uint32_t* out = to + static_cast<size_t>(y) * ToWidth;
             for (int x = 0; x < ToWidth; ++x) {
-                float r = 0, g = 0, b = 0;
-                for (int k = 0; k < Down.Counts[y]; ++k) {
-                    const float* in = &Rows[(static_cast<size_t>(Down.Firsts[y] + k) * ToWidth + x) * 3];
-                    r += weight[k] * in[0];
-                    g += weight[k] * in[1];
-                    b += weight[k] * in[2];
+                uint32_t pixel = 0xFF000000;
+                for (int c = 0; c < 3; ++c) {
+                    const int light = std::clamp(static_cast<int>(sum[3 * x + c] * 65535 + 0.5f), 0, 65535);
+                    pixel |= static_cast<uint32_t>(Encode[light]) << (16 - 8 * c);
                 }
-                out[x] = 0xFF000000 | code(r) << 16 | code(g) << 8 | code(b);
+                out[x] = pixel;
             }
         }
     }
@@ -351,7 +461,7 @@ bool FrameSource::OpenDecoder(std::string& error) {
         return false;
     }
     avcodec_parameters_to_context(d.Context, stream->codecpar);
-    d.Context->thread_count = 0;  // as many as there are processors
+    d.Context->thread_count = Threads;
     d.Context->err_recognition |= AV_EF_CRCCHECK | AV_EF_BITSTREAM;
     if ((got = avcodec_open2(d.Context, decoder, nullptr)) < 0) {
         error = "cannot decode its video: " + Reason(got);
@@ -419,7 +529,9 @@ double FrameSource::Seconds() const {
 }
 
 bool FrameSource::Next(std::vector<uint32_t>& frame, double& seconds, std::string& error) {
-    return Video ? NextVideoPicture(frame, seconds, error) : NextPng(frame, seconds, error);
+    if (Over) return false;
+    Over = !(Video ? NextVideoPicture(frame, seconds, error) : NextPng(frame, seconds, error));
+    return !Over;
 }
 
 bool FrameSource::NextPng(std::vector<uint32_t>& frame, double& seconds, std::string& error) {
@@ -477,35 +589,18 @@ bool FrameSource::NextVideoPicture(std::vector<uint32_t>& frame, double& seconds
         error = what + " " + d.At(End) + ": " + reason;
         return false;
     };
-    for (;;) {
-        const int got = avcodec_receive_frame(d.Context, d.Picture);
-        if (got == 0) break;
-        if (got == AVERROR_EOF || (got == AVERROR(EAGAIN) && d.Draining)) return Finished(error);
-        if (got != AVERROR(EAGAIN)) return fault("a frame cannot be decoded", Reason(got));
-        const int read = av_read_frame(d.Format, d.Packet);
-        if (read == AVERROR_EOF) {
-            d.Draining = true;
-            avcodec_send_packet(d.Context, nullptr);
-            continue;
-        }
-        if (read < 0) return fault("it cannot be read", Reason(read));
-        if (d.Packet->stream_index == d.Stream) {
-            const int sent = avcodec_send_packet(d.Context, d.Packet);
-            av_packet_unref(d.Packet);
-            if (sent < 0) {
-                const std::string reported = ReportedError();
-                return fault("a frame cannot be decoded",
-                             Reason(sent) + (reported.empty() ? "" : " (" + reported + ")"));
-            }
-        } else {
-            av_packet_unref(d.Packet);
-        }
+    if (!d.Reader.joinable()) d.Reader = std::thread(&Decoder::Decode, &d);
+    Decoder::Decoded next = d.Take();
+    if (next.Picture == nullptr) {
+        if (!next.What.empty()) return fault(next.What, next.Reason);
+        return Finished(error);
     }
-    const AVFrame& p = *d.Picture;
+    av_frame_free(&d.Shown);
+    d.Shown = next.Picture;
+    const AVFrame& p = *d.Shown;
     // What the libraries said of the file: once the reading is past its
     // end, at the end, where a video cut short says how much is missing.
-    if (const std::string reported = ReportedError(); !reported.empty() && !d.Draining)
-        return fault("it is damaged", reported);
+    if (next.Damaged && !next.PastEnd) return fault("it is damaged", ReportedError());
     if ((p.flags & AV_FRAME_FLAG_CORRUPT) != 0 || p.decode_error_flags != 0)
         return fault("it is damaged", "a frame that the decoder patched up");
 
@@ -541,8 +636,7 @@ bool FrameSource::NextVideoPicture(std::vector<uint32_t>& frame, double& seconds
                                             " pixels, more than " + std::to_string(MostSide) + " either way");
     const AVPixelFormat format = static_cast<AVPixelFormat>(p.format);
     d.Converter = sws_getCachedContext(d.Converter, p.width, p.height, format, p.width, p.height, AV_PIX_FMT_RGB32,
-                                       SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT | SWS_FULL_CHR_H_INP,
-                                       nullptr, nullptr, nullptr);
+                                       SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (d.Converter == nullptr) {
         error = std::string("cannot convert its pictures (") + av_get_pix_fmt_name(format) + ")";
         return false;
@@ -608,17 +702,69 @@ bool FrameSource::Take(const uint32_t* picture, int width, int height, int pitch
 
 bool MeasureFrames(FrameSource& source, FlashMeter& meter, double until, std::string& error,
                    const std::function<void(const uint32_t* frame, double seconds)>& each) {
-    std::vector<uint32_t> frame;
-    double seconds = 0;
-    error.clear();
-    while (source.Next(frame, seconds, error) && seconds < until) {
-        if (!meter.Add(frame.data(), seconds)) {
-            error = "more than " + std::to_string(FlashMeter::MostWindowFrames) + " frames within one second, at " +
-                    SecondsText(seconds);
-            return false;
+    // The frames are read on this thread and measured on another, a few
+    // held between the two.
+    struct Held {
+        std::vector<uint32_t> Frame;
+        double Seconds = 0;
+    };
+    constexpr size_t MostHeld = 3;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Held> queued, spare;
+    bool ended = false, crowded = false;
+    double crowdedAt = 0;
+    std::thread measurer([&] {
+        for (;;) {
+            Held held;
+            {
+                std::unique_lock<std::mutex> hold(lock);
+                changed.wait(hold, [&] { return ended || !queued.empty(); });
+                if (queued.empty()) return;
+                held = std::move(queued.front());
+                queued.pop_front();
+            }
+            changed.notify_all();
+            if (!meter.Add(held.Frame.data(), held.Seconds)) {
+                std::lock_guard<std::mutex> hold(lock);
+                crowded = true;
+                crowdedAt = held.Seconds;
+                changed.notify_all();
+                return;
+            }
+            if (each) each(held.Frame.data(), held.Seconds);
+            std::lock_guard<std::mutex> hold(lock);
+            spare.push_back(std::move(held));
         }
-        if (each) each(frame.data(), seconds);
+    });
+    error.clear();
+    for (;;) {
+        Held next;
+        {
+            std::unique_lock<std::mutex> hold(lock);
+            changed.wait(hold, [&] { return crowded || queued.size() < MostHeld; });
+            if (crowded) break;
+            if (!spare.empty()) {
+                next = std::move(spare.front());
+                spare.pop_front();
+            }
+        }
+        if (!source.Next(next.Frame, next.Seconds, error) || next.Seconds >= until) break;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            queued.push_back(std::move(next));
+        }
+        changed.notify_all();
     }
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        ended = true;
+    }
+    changed.notify_all();
+    measurer.join();
+    if (crowded)
+        error = "more than " + std::to_string(FlashMeter::MostWindowFrames) + " frames within one second, at " +
+                SecondsText(crowdedAt);
     return error.empty();
 }
 

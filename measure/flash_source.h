@@ -49,6 +49,9 @@ public:
     // Frames scaled to width x height (0 x 0: the source's own size, or
     // part's), of part of the source's picture. Call before opening.
     void ScaleTo(int width, int height, SourceRect part = {});
+    // The most threads a video's decoder may use (0: one a processor). Call
+    // before opening.
+    void UseThreads(int threads) { Threads = threads; }
 
     // A video in the file at path; "-" is standard input (a pipe works). A
     // folder is refused. False, with the reason, when it cannot be read.
@@ -88,7 +91,9 @@ private:
     double FolderRate = 0;
     int OutWidth = 0, OutHeight = 0;
     SourceRect Part;
+    int Threads = 0;
     double End = 0;
+    bool Over = false;  // the end, or a fault, was met
 };
 
 // Measures source's frames shown before until seconds (all of them for
