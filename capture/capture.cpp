@@ -48,6 +48,7 @@
 #include "capture/png_writer.h"
 #include "capture/progress.h"
 #include "capture/quoted.h"
+#include "capture/video_check.h"
 #include "capture/video_writer.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
@@ -59,6 +60,7 @@ namespace {
 
 constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
+constexpr int FlashingStatus = 4;  // a gentle video that measures over its limit, not put in place
 constexpr double MostSeconds = 600;
 constexpr uint32_t MostFps = 240;
 constexpr int VideoFps = 60;                    // unless --fps says otherwise
@@ -109,8 +111,19 @@ constexpr const char* Usage =
     "limit of WCAG 2.3.1. It can trigger seizures in people with photosensitive\n"
     "epilepsy; the gentle view (--gentle) is the one to share.\n"
     "\n"
+    "A video is decoded and measured once written: one of the gentle view that\n"
+    "flashes more than 2 times in a second by any rule is not put in place, nor is\n"
+    "any other output; one of the full effect carries the warning in its metadata.\n"
+    "\n"
     "Exit status: the program's own (0 after the key); 2 for a bad command line;\n"
-    "3 when an output cannot be written.\n";
+    "3 when an output cannot be written; 4 when the gentle view's video flashes\n"
+    "more than 2 times in a second, and nothing is written.\n";
+
+// What a video of the full effect says of itself in its metadata.
+constexpr const char* FullEffectNote =
+    "WARNING: flashing. Morventil's full effect: the picture flashes " MORVENTIL_FLASH_FIGURE
+    ", far above the limit of 3 flashes in any second that WCAG 2.3.1 sets to protect people with "
+    "photosensitive epilepsy. It can trigger seizures.";
 
 struct Settings {
     Machine::TimeOfDay Time{};
@@ -402,6 +415,33 @@ std::vector<std::string> EarlierFrames(uint64_t frames) {
     return earlier;
 }
 
+int CpusToUse();
+
+// The video as written, read back and measured (capture/video_check.h): a
+// gentle one that flashes more than the gentle view is shown to is not put
+// in place, and the run ends with nothing written.
+Tools::FlashFigures VideoFlashes;
+
+void CheckVideo() {
+    std::string error;
+    const Emulated::PictureRect& p = VideoPicture;
+    // A line of its own, from here on the one a message or a signal wipes.
+    static Tools::Progress checking("morventil-capture: checking the video");
+    Shown = &checking;
+    const double seconds = static_cast<double>(VideoSubmitted()) / PacedVideo.Fps;
+    if (!Tools::MeasureWrittenVideo(VideoFile.Descriptor(), {p.X, p.Y, p.Width, p.Height}, seconds,
+                                    std::min(4, CpusToUse()), Shown, VideoFlashes, error))
+        return OutputFault(Chosen.VideoPath, "the video written cannot be read back: " + error);
+    Shown->Clear();
+    int most = 0;
+    const std::string rule = Tools::WorstRule(VideoFlashes, most);
+    if (!Chosen.Gentle || most <= Tools::GentleMostFlashes) return;
+    Complain(Tools::Quoted(Chosen.VideoPath) + " flashes " + std::to_string(most) + " times in a second by " + rule +
+             " once encoded, over the gentle view's " + std::to_string(Tools::GentleMostFlashes) + ": nothing written");
+    DiscardAll();
+    _exit(FlashingStatus);
+}
+
 // The process ends right after this with _exit. Called in a signal handler
 // when the run is cut short (status 255), or when a fault ends it (200, 202).
 void Finish(uint8_t status) {
@@ -416,6 +456,7 @@ void Finish(uint8_t status) {
     if (!PngFile.Close(error)) OutputFault(Chosen.PngPath, error);
     if (!AnimationFile.Close(error)) OutputFault(animationPath, error);
     if (Video != nullptr && !Video->Finish(error)) OutputFault(Chosen.VideoPath, error);
+    if (Video != nullptr && !OutputFailed) CheckVideo();
     if (!VideoFile.Close(error)) OutputFault(Chosen.VideoPath, error);
 
     // Before anything is replaced, all that can be known: that each
@@ -458,6 +499,13 @@ void Finish(uint8_t status) {
         OutputFault(named, error);
         DiscardAll();
         _exit(OutputStatus);
+    }
+    if (Video != nullptr && !Chosen.Gentle) {
+        int most = 0;
+        const std::string rule = Tools::WorstRule(VideoFlashes, most);
+        Complain("warning: " + Tools::Quoted(Chosen.VideoPath) + " shows the full effect: it flashes " +
+                 std::to_string(most) + " times in a second by " + rule +
+                 ", far above the limit of 3, and can trigger seizures; --gentle makes a video to share");
     }
 }
 
@@ -755,6 +803,7 @@ int main(int argc, char** argv) {
         settings.FramesPerSecond = Chosen.Fps != 0 ? static_cast<int>(Chosen.Fps) : VideoFps;
         settings.Crf = Chosen.Crf;
         settings.Threads = std::min(4, CpusToUse());
+        if (!Chosen.Gentle) settings.Note = FullEffectNote;
         Video = new Tools::VideoWriter(settings, VideoFile.Descriptor());
         if (!Video->Start(error)) {
             Complain("cannot write " + Tools::Quoted(Chosen.VideoPath) + ": " + error);

@@ -253,7 +253,9 @@ TEST_F(Video, FfprobeSeesTheCodecRateAndFramesAsked) {
         SCOPED_TRACE(c.File + " " + c.Args);
         const Outcome outcome = Capture("--video {dir}/" + c.File + " " + c.Args);
         ASSERT_EQ(outcome.Status, 0) << outcome.Errors;
-        EXPECT_EQ(outcome.Errors, "");
+        // Nothing but the full effect's warning.
+        EXPECT_TRUE(outcome.Errors.starts_with("morventil-capture: warning: ")) << outcome.Errors;
+        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
         std::map<std::string, std::string> found = Probe(In(c.File));
         std::map<std::string, std::string> expected = bt709;
         expected.insert(c.Expected.begin(), c.Expected.end());
@@ -538,6 +540,71 @@ TEST_F(FlashTool, WhatCannotBeReadWholeIsRefusedWithOneLine) {
         const Outcome good = Flash("--video {dir}/" + file);
         EXPECT_EQ(good.Status, 0) << good.Errors;
         EXPECT_NE(good.Output.find("frames: 90 (3 s, 30.000 a second)"), std::string::npos) << good.Output;
+    }
+}
+
+// Each video is read back and measured once written. One of the gentle view
+// that flashes more than the gentle view's 2 a second (here an encoder made
+// to strobe, by a fault planted in the process) is not put in place, nor is
+// anything else the run wrote: one line, exit status 4, every destination as
+// it was.
+TEST_F(Video, AGentleVideoThatFlashesOnceEncodedIsNotWrittenNorAnythingElse) {
+    fs::create_directory(In("frames"));
+    for (const char* name : {"v.webm", "v.mp4", "old.log", "old.png", "frames/frame-00001.png"})
+        std::ofstream(In(name)) << "earlier " << name;
+    const auto before = Snapshot(Dir);
+    for (const std::string file : {"v.webm", "v.mp4"}) {
+        SCOPED_TRACE(file);
+        const Outcome outcome = Wait(Start("/usr/bin/env", "LD_PRELOAD=" PLANTED_STROBE
+                                                           " ASAN_OPTIONS=verify_asan_link_order=0 " CAPTURE_TOOL
+                                                           " --time 13:45:30.25 --gentle --seconds 1 --size 160x120"
+                                                           " --log {dir}/old.log --png {dir}/old.png --frames "
+                                                           "{dir}/frames --video {dir}/" +
+                                                               file));
+        EXPECT_EQ(outcome.Status, 4);
+        EXPECT_EQ(outcome.Errors, "morventil-capture: " + In(file) +
+                                      " flashes 9 times in a second by WCAG 2.2 (general flashes) once encoded, "
+                                      "over the gentle view's 2: nothing written\n");
+        EXPECT_EQ(Snapshot(Dir), before);
+    }
+}
+
+// A video of the full effect says so: in its own metadata (the comment and
+// the description that players and sites show), and in one line on the
+// terminal as it is written. The gentle view's says nothing.
+TEST_F(Video, AFullEffectVideoCarriesTheWarningInItsMetadataAndOnTheTerminal) {
+    if (!Have(Ffprobe)) GTEST_SKIP() << "no ffprobe here (Debian's ffmpeg)";
+    struct Case {
+        std::string File;
+        bool Gentle;
+    };
+    const Case cases[] = {{"v.webm", false}, {"v.mp4", false}, {"v.mkv", false}, {"g.webm", true}, {"g.mp4", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        const Outcome outcome = Capture(std::string(c.Gentle ? "--gentle " : "") +
+                                        "--seconds 1 --size 160x120 --video {dir}/" + c.File);
+        ASSERT_EQ(outcome.Status, 0) << outcome.Errors;
+        const Outcome tags = Wait(Start(Ffprobe,
+                                        "-v error -show_entries format_tags=comment,description -of "
+                                        "default=nw=1:nk=1 {dir}/" +
+                                            c.File));
+        if (c.Gentle) {
+            EXPECT_EQ(outcome.Errors, "");
+            EXPECT_EQ(tags.Output, "");
+            continue;
+        }
+        const std::string note =
+            "WARNING: flashing. Morventil's full effect: the picture flashes " MORVENTIL_FLASH_FIGURE
+            ", far above the limit of 3 flashes in any second that WCAG 2.3.1 sets to protect "
+            "people with photosensitive epilepsy. It can trigger seizures.\n";
+        EXPECT_EQ(tags.Output, note + note) << "the comment and the description";
+        EXPECT_TRUE(outcome.Errors.starts_with("morventil-capture: warning: " + In(c.File) +
+                                               " shows the full effect: it flashes "))
+            << outcome.Errors;
+        EXPECT_NE(outcome.Errors.find(" times in a second by WCAG 2.2 (general flashes), far above the limit of 3"),
+                  std::string::npos)
+            << outcome.Errors;
+        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
     }
 }
 
