@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -142,4 +142,4 @@ std::function<bool(std::string_view)> IntoPath(std::string& path) {
     };
 }
 
-}  // namespace Tools
+}  // namespace Capture

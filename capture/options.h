@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "program/library/machine.h"
 
-namespace Tools {
+namespace Capture {
 
 struct Option {
     std::string_view Name;       // "--time"
@@ -48,4 +48,4 @@ std::optional<double> ParseSeconds(std::string_view text, double most);
 // An Option's Take for a file path: any non-empty text, kept as given.
 std::function<bool(std::string_view)> IntoPath(std::string& path);
 
-}  // namespace Tools
+}  // namespace Capture

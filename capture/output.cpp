@@ -13,7 +13,7 @@
 #include "capture/failure.h"
 #include "capture/placement.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -273,4 +273,4 @@ void OutputFile::Discard() {
     if (!Temporary.empty()) unlink(Temporary.c_str());
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -22,7 +22,7 @@
 
 #include <string>
 
-namespace Tools {
+namespace Capture {
 
 class Placement;
 
@@ -110,4 +110,4 @@ private:
     bool Closed = false;
 };
 
-}  // namespace Tools
+}  // namespace Capture

@@ -17,7 +17,7 @@
 #include "capture/output.h"
 #include "capture/quoted.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -555,4 +555,4 @@ std::vector<std::string> FinishInterrupted() {
     return lines;
 }
 
-}  // namespace Tools
+}  // namespace Capture

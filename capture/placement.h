@@ -30,7 +30,7 @@
 #include <string>
 #include <vector>
 
-namespace Tools {
+namespace Capture {
 
 class Placement {
 public:
@@ -113,4 +113,4 @@ std::vector<std::string> RecordFolders();
 // record is then kept, to be tried again).
 std::vector<std::string> FinishInterrupted();
 
-}  // namespace Tools
+}  // namespace Capture

@@ -8,7 +8,7 @@
 
 #include "capture/progress.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -17,16 +17,16 @@ constexpr int MeasuredWidth = 320, MeasuredHeight = 400;
 
 }  // namespace
 
-bool MeasureWrittenVideo(int fd, const SourceRect& picture, double seconds, int threads, Progress* progress,
-                         FlashFigures& figures, std::string& error) {
+bool MeasureWrittenVideo(int fd, const Flash::SourceRect& picture, double seconds, int threads, Progress* progress,
+                         Flash::FlashFigures& figures, std::string& error) {
     bool measured = false;
     const auto measure = [&] {
-        FrameSource source;
+        Flash::FrameSource source;
         source.ScaleTo(MeasuredWidth, MeasuredHeight, picture);
         source.UseThreads(threads);
         if (!source.OpenVideo(fd, error)) return;
-        FlashMeter meter(MeasuredWidth, MeasuredHeight);
-        measured = MeasureFrames(source, meter, HUGE_VAL, error, [&](const uint32_t*, double at) {
+        Flash::FlashMeter meter(MeasuredWidth, MeasuredHeight);
+        measured = Flash::MeasureFrames(source, meter, HUGE_VAL, error, [&](const uint32_t*, double at) {
             if (progress != nullptr) progress->Show(at, seconds, Progress::Unit::VideoSeconds);
         });
         figures = meter.Figures();
@@ -42,7 +42,7 @@ bool MeasureWrittenVideo(int fd, const SourceRect& picture, double seconds, int 
     return measured;
 }
 
-std::string WorstRule(const FlashFigures& figures, int& most) {
+std::string WorstRule(const Flash::FlashFigures& figures, int& most) {
     most = figures.GeneralFlashes;
     std::string rule = "WCAG 2.2 (general flashes)";
     if (figures.RedFlashes > most) {
@@ -56,4 +56,4 @@ std::string WorstRule(const FlashFigures& figures, int& most) {
     return rule;
 }
 
-}  // namespace Tools
+}  // namespace Capture

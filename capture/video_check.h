@@ -1,14 +1,14 @@
 // The video a run wrote, read back from its file as a player reads it and
-// measured by the flash meter (measure/flash_meter.h), before it is put in
+// measured by the flash meter (flash/flash_meter.h), before it is put in
 // place: what anyone who is shown the file sees, after the encoder's loss
 // and every rounding, not the pictures that went in.
 #pragma once
 #include <string>
 
-#include "measure/flash_meter.h"
-#include "measure/flash_source.h"
+#include "flash/flash_meter.h"
+#include "flash/flash_source.h"
 
-namespace Tools {
+namespace Capture {
 
 class Progress;
 
@@ -24,11 +24,11 @@ constexpr int GentleMostFlashes = 2;
 // reading runs on a thread of its own with every signal blocked, so that
 // the caller's handlers run on the caller's thread. False, with the reason,
 // when the video cannot be read back whole.
-bool MeasureWrittenVideo(int fd, const SourceRect& picture, double seconds, int threads, Progress* progress,
-                         FlashFigures& figures, std::string& error);
+bool MeasureWrittenVideo(int fd, const Flash::SourceRect& picture, double seconds, int threads, Progress* progress,
+                         Flash::FlashFigures& figures, std::string& error);
 
 // The rule by which the figures hold the most flashes in a second, by name
 // ("ITU-R BT.1702 (saturated red)"), and that count.
-std::string WorstRule(const FlashFigures& figures, int& most);
+std::string WorstRule(const Flash::FlashFigures& figures, int& most);
 
-}  // namespace Tools
+}  // namespace Capture

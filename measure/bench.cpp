@@ -45,7 +45,6 @@
 #include <vector>
 
 #include "measure/process_cpu.h"
-#include "palette/sweeps.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/frames.h"
 #include "platform/desktop/presenter.h"
@@ -53,9 +52,10 @@
 #include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
 #include "platform/emulated/target.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
 #include "platform/unix/x11_image.h"
+#include "program/library/graph.h"
+#include "program/library/runtime.h"
+#include "program/palette/sweeps.h"
 #include "replay/replay.h"
 
 namespace {
@@ -208,8 +208,8 @@ BENCHMARK(PresentFrame)->ArgNames({"route", "height"})->ArgsProduct(Presenting)-
 // The X server's CPU time so far, in milliseconds: the process at the other
 // end of the window's connection, when it is on this machine.
 double ServerCpuMs(Display* x) {
-    const pid_t server = x != nullptr ? Tools::ServerOf(x) : 0;
-    return server != 0 ? Tools::CpuMs(server) : 0;
+    const pid_t server = x != nullptr ? Measure::ServerOf(x) : 0;
+    return server != 0 ? Measure::CpuMs(server) : 0;
 }
 
 // The running animation as the program shows it: sweeps at the 1991 bus

@@ -10,7 +10,7 @@
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/pace.h"
 #include "platform/emulated/target.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 
 namespace Host {
 

@@ -7,13 +7,13 @@
 #include <SDL.h>
 #include <stdio.h>
 
-#include "app/morventil.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/help.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/start_screen.h"
 #include "platform/emulated/gentle.h"
+#include "program/app/morventil.h"
 
 namespace {
 

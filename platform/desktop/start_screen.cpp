@@ -9,8 +9,8 @@
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/window_system.h"
 #include "platform/emulated/target.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "program/library/machine.h"
+#include "program/library/runtime.h"
 
 namespace Host {
 

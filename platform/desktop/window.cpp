@@ -16,7 +16,7 @@
 #include "platform/desktop/window_system.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/target.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 
 namespace Emulated::Target {
 

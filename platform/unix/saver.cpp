@@ -31,10 +31,10 @@
 
 #include <string>
 
-#include "app/morventil.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/host.h"
 #include "platform/emulated/gentle.h"
+#include "program/app/morventil.h"
 
 namespace {
 

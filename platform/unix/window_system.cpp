@@ -12,8 +12,8 @@
 
 #include "platform/desktop/host.h"
 #include "platform/emulated/scaler.h"
-#include "platform/runtime.h"
 #include "platform/unix/x11_image.h"
+#include "program/library/runtime.h"
 
 namespace Host::WindowSystem {
 

@@ -2,10 +2,10 @@
 // tests the run on a script that hands over the adapter's state.
 #include <emscripten.h>
 
-#include "app/morventil.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
 #include "platform/web/page.h"
+#include "program/app/morventil.h"
 
 namespace {
 

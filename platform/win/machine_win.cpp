@@ -11,9 +11,9 @@
 #include "platform/desktop/host.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/target.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
 #include "platform/win/console.h"
+#include "program/library/machine.h"
+#include "program/library/runtime.h"
 
 namespace Machine {
 

@@ -19,13 +19,13 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include "app/morventil.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/host.h"
 #include "platform/desktop/messages.h"
 #include "platform/emulated/gentle.h"
 #include "platform/win/saver_settings.h"
 #include "platform/win/settings_dialog.h"
+#include "program/app/morventil.h"
 
 namespace {
 

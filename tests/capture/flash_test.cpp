@@ -15,8 +15,8 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/flash_meter.h"
-#include "measure/flash_source.h"
+#include "flash/flash_meter.h"
+#include "flash/flash_source.h"
 
 namespace fs = std::filesystem;
 
@@ -47,8 +47,8 @@ struct Case {
     int FlashingPixels;              // those flashing more than 3 times in some second
 };
 
-Tools::FlashFigures Measure(const Case& c, double seconds) {
-    Tools::FlashMeter meter(Width, Height, BeamRate);
+Flash::FlashFigures Measure(const Case& c, double seconds) {
+    Flash::FlashMeter meter(Width, Height, BeamRate);
     std::vector<uint32_t> frame(Width * Height);
     const int frames = static_cast<int>(seconds * BeamRate);
     for (int k = 0; k < frames; ++k) {
@@ -65,7 +65,7 @@ Tools::FlashFigures Measure(const Case& c, double seconds) {
 }
 
 TEST(FlashMeter, TheFieldIsAThirdOfThePictureEachWayAndTheWindowOneSecondOfFrames) {
-    Tools::FlashMeter meter(320, 400, BeamRate);
+    Flash::FlashMeter meter(320, 400, BeamRate);
     EXPECT_EQ(meter.FieldWidth(), 107);   // 341 of 1024
     EXPECT_EQ(meter.FieldHeight(), 133);  // 256 of 768
     const std::vector<uint32_t> black(320 * 400, Black);
@@ -108,7 +108,7 @@ TEST(FlashMeter, CountsFlashesInTheWorstSecondWhereTheyCoverEnoughOfAField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const Tools::FlashFigures figures = Measure(c, 3);
+        const Flash::FlashFigures figures = Measure(c, 3);
         EXPECT_EQ(figures.Frames, 210u);
         EXPECT_EQ(figures.GeneralFlashes, c.General);
         EXPECT_EQ(figures.RedFlashes, c.Red);
@@ -120,7 +120,7 @@ TEST(FlashMeter, CountsFlashesInTheWorstSecondWhereTheyCoverEnoughOfAField) {
 TEST(FlashMeter, ASlowChangeIsOneTransitionAndAStillPictureNone) {
     // Black to white over two seconds, and back over two: one flash in all,
     // never more than one transition in a second.
-    Tools::FlashMeter meter(Width, Height, BeamRate);
+    Flash::FlashMeter meter(Width, Height, BeamRate);
     std::vector<uint32_t> frame(Width * Height);
     const int frames = static_cast<int>(4 * BeamRate);
     for (int k = 0; k < frames; ++k) {
@@ -131,7 +131,7 @@ TEST(FlashMeter, ASlowChangeIsOneTransitionAndAStillPictureNone) {
     }
     EXPECT_EQ(meter.Figures().GeneralFlashes, 0);
 
-    Tools::FlashMeter still(Width, Height, BeamRate);
+    Flash::FlashMeter still(Width, Height, BeamRate);
     for (uint32_t& p : frame) p = Red;
     for (int k = 0; k < 100; ++k) still.Add(frame.data());
     EXPECT_EQ(still.Figures().GeneralFlashes, 0);
@@ -171,7 +171,7 @@ TEST(FlashMeter, EachFrameCountsAtTheInstantItIsShown) {
     std::vector<uint32_t> frame(Width * Height);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        Tools::FlashMeter meter(Width, Height);
+        Flash::FlashMeter meter(Width, Height);
         for (const Shown& shown : c.Frames) {
             std::fill(frame.begin(), frame.end(), shown.Colour);
             EXPECT_TRUE(meter.Add(frame.data(), shown.Seconds));
@@ -180,8 +180,8 @@ TEST(FlashMeter, EachFrameCountsAtTheInstantItIsShown) {
         EXPECT_EQ(meter.Figures().Frames, c.Frames.size());
     }
     // More frames in one second than any screen shows are refused, not held.
-    Tools::FlashMeter crowded(Width, Height);
-    for (int k = 0; k < Tools::FlashMeter::MostWindowFrames; ++k) ASSERT_TRUE(crowded.Add(frame.data(), k * 1e-6));
+    Flash::FlashMeter crowded(Width, Height);
+    for (int k = 0; k < Flash::FlashMeter::MostWindowFrames; ++k) ASSERT_TRUE(crowded.Add(frame.data(), k * 1e-6));
     EXPECT_FALSE(crowded.Add(frame.data(), 0.5));
     EXPECT_TRUE(crowded.Add(frame.data(), 1.0));
 }
@@ -211,7 +211,7 @@ protected:
 
     // The first frame of a source, as the flash tool takes it: 320 x 400.
     std::vector<uint32_t> FirstFrame(bool folder, const fs::path& path) {
-        Tools::FrameSource source;
+        Flash::FrameSource source;
         source.ScaleTo(320, 400);
         std::string error;
         std::vector<uint32_t> frame;

@@ -61,7 +61,7 @@ int Ms(int n) { return static_cast<int>(int64_t{n} * 1000 * 359200 / 25175000); 
 
 TEST(FramePipeline, TheAnimationInPiecesIsTheOneEncodersFile) {
     const std::vector<Frame> frames = Frames(90);
-    Tools::AnimatedWebp one(Width, Height);
+    Capture::AnimatedWebp one(Width, Height);
     std::string error;
     for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(one.Add(frames[n].data(), Ms(static_cast<int>(n)), error));
     std::vector<uint8_t> expected;
@@ -77,7 +77,7 @@ TEST(FramePipeline, TheAnimationInPiecesIsTheOneEncodersFile) {
         const int file = fileno(animationFile);
         std::string path;
         {
-            Tools::FramePipeline pipeline(folder.string(), Width, Height, {2, 3, pieceFrames}, file);
+            Capture::FramePipeline pipeline(folder.string(), Width, Height, {2, 3, pieceFrames}, file);
             for (size_t n = 0; n < frames.size(); ++n) {
                 uint32_t* buffer = pipeline.NextBuffer();
                 ASSERT_NE(buffer, nullptr);
@@ -102,7 +102,7 @@ TEST(FramePipeline, AFrameThatCannotBeWrittenIsReportedAndStopsTheRest) {
     // The folder is not there: the first frame cannot be written.
     const std::vector<Frame> frames = Frames(20);
     const std::string folder = (fs::temp_directory_path() / "no-such-folder-for-frames").string();
-    Tools::FramePipeline pipeline(folder, Width, Height, {2, 2, 4}, -1);
+    Capture::FramePipeline pipeline(folder, Width, Height, {2, 2, 4}, -1);
     for (size_t n = 0; n < frames.size(); ++n) {
         uint32_t* buffer = pipeline.NextBuffer();
         if (buffer == nullptr) break;  // a worker has failed

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/flash_meter.h"
+#include "flash/flash_meter.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
@@ -92,8 +92,8 @@ TEST(GentleView, HoldsEveryShownPixelToTwoFlashesASecondByEachRule) {
         SCOPED_TRACE(s.What);
         softener.Reset();
         const double rate = static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame;
-        Tools::FlashMeter shown(Vga::Width, Emulated::VisibleLines, rate);
-        Tools::FlashMeter drawn(Vga::Width, Emulated::VisibleLines, rate);
+        Flash::FlashMeter shown(Vga::Width, Emulated::VisibleLines, rate);
+        Flash::FlashMeter drawn(Vga::Width, Emulated::VisibleLines, rate);
         // From black, the colours' fade-in first, then the strobe.
         const int frames = static_cast<int>(6 * rate);
         int lastMoved = -1;
@@ -105,7 +105,7 @@ TEST(GentleView, HoldsEveryShownPixelToTwoFlashesASecondByEachRule) {
             shown.Add(softener.Frame());
             if (k >= 2 * rate) drawn.Add(beam.data());
         }
-        const Tools::FlashFigures beamFigures = drawn.Figures(), figures = shown.Figures();
+        const Flash::FlashFigures beamFigures = drawn.Figures(), figures = shown.Figures();
         EXPECT_EQ(beamFigures.GeneralFlashes, s.BeamGeneral);
         EXPECT_EQ(beamFigures.RedFlashes, s.BeamRed);
         EXPECT_EQ(beamFigures.SaturatedRedFlashes, s.BeamSaturatedRed);

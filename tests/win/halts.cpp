@@ -9,7 +9,7 @@
 #include <windows.h>
 
 #include "platform/desktop/descriptors.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 
 namespace {
 
