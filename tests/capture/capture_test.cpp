@@ -975,7 +975,7 @@ TEST_F(CaptureTool, ShowsProgressOnATerminalOnly) {
         {"--frames {dir}/f --seconds 2.5", " of 2.5 s emulated, "},
         {"--gentle --video {dir}/v.webm --seconds 2.5", " of 2.5 s emulated, "},
         // The video read back and measured, once written.
-        {"--gentle --video {dir}/v.webm --seconds 8", " of 8 s ", ": checking the video: "},
+        {"--gentle --video {dir}/v.webm --seconds 20", " of 20 s ", ": checking the video: "},
     };
     for (const Case& c : cases) {
         for (const bool terminal : {true, false}) {
