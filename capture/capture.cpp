@@ -386,7 +386,7 @@ struct Run {
     // The video as written, read back and measured: a gentle one that
     // flashes more than the gentle view is shown to ends the run with
     // nothing written.
-    Flash::FlashFigures VideoFlashes;
+    Capture::VideoFlashes VideoFlashes;
 
     void CheckVideo() {
         std::string error;
@@ -395,8 +395,9 @@ struct Run {
         static Capture::Progress checking("morventil-capture: checking the video");
         Shown = &checking;
         const double seconds = static_cast<double>(VideoSubmitted()) / PacedVideo.Fps;
-        if (!Capture::MeasureWrittenVideo(VideoFile.Descriptor(), {p.X, p.Y, p.Width, p.Height}, seconds,
-                                          std::min(4, CpusToUse()), Shown, VideoFlashes, error))
+        const auto progress = [&](double at) { Shown->Show(at, seconds, Capture::Progress::Unit::VideoSeconds); };
+        if (!Capture::MeasureWrittenVideo(VideoFile.Descriptor(), {p.X, p.Y, p.Width, p.Height},
+                                          std::min(4, CpusToUse()), progress, VideoFlashes, error))
             return OutputFault(Chosen.VideoPath, "the video written cannot be read back: " + error);
         Shown->Clear();
         int most = 0;
