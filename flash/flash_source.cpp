@@ -1,3 +1,14 @@
+// The frames come out at a steady rate, as the capture tool paces its own:
+// frame k shows the picture the source showed at k / rate seconds, so a
+// recording whose frames come at uneven times (as screen recorders make
+// them) is measured as it plays. A video's rate is its stream's average; a
+// folder's is given.
+//
+// Each frame is scaled to the size asked for (area averaging when it is
+// smaller), whatever the source's: the flash measure takes the whole
+// picture, every pixel the same share of it. The colours are converted as
+// the stream is tagged (BT.601 for an untagged stream below 720 lines,
+// BT.709 above, limited range unless it says full), as players do.
 #include "flash/flash_source.h"
 
 #include <dirent.h>

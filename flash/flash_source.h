@@ -1,19 +1,9 @@
 // Frames to measure that come from outside: a video file (anything FFmpeg's
-// libraries read: a recording of a screen, a video the capture tool made) or
-// a folder of PNG frames, each shown for one frame time, in the order of
-// their names.
-//
-// The frames come out at a steady rate, as the capture tool paces its own:
-// frame k shows the picture the source showed at k / rate seconds, so a
-// recording whose frames come at uneven times (as screen recorders make
-// them) is measured as it plays. A video's rate is its stream's average; a
-// folder's is given.
-//
-// Each frame is scaled to the size asked for (area averaging when it is
-// smaller), whatever the source's: the flash measure takes the whole
-// picture, every pixel the same share of it. The colours are converted as
-// the stream is tagged (BT.601 for an untagged stream below 720 lines,
-// BT.709 above, limited range unless it says full), as players do.
+// libraries read) or a folder of PNG frames in the order of their names. They
+// come out at a steady rate, frame k showing what the source showed at
+// k / rate seconds (a video's rate is its stream's average, a folder's is
+// given), scaled to the size asked for and converted to RGB as the stream is
+// tagged, as players do (flash_source.cpp says how).
 #pragma once
 #include <stdint.h>
 

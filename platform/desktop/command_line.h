@@ -1,20 +1,13 @@
 // The desktop program's command line. The program itself takes no
-// arguments; the desktop build answers the options every installed program
-// answers, and two of its own about how the run is shown:
-//
-//   --help, -h      the usage text (and the system's own spellings, such
-//                   as Windows's /?: conventions.h)
-//   --version, -V   the version
-//   --gentle        the gentle view (platform/emulated/gentle.h)
-//   --start-screen  a start screen with the warning before anything flashes
-//                   (the menu entry's way in)
-//
-// Options may stand anywhere and in any order; "--" ends them. An argument
+// arguments; the desktop build answers --help (-h, and the system's own
+// spellings such as Windows's /?: conventions.h), --version (-V), and two
+// options of its own about how the run is shown: --gentle (gentle.h) and
+// --start-screen, the warning before anything flashes (the menu entry's way
+// in). Options may stand anywhere, in any order; "--" ends them. An argument
 // that begins as an option does on the system ("-", on Windows "/" too) and
-// is none of these is a fault, and so is an option's name written without
-// its dashes ("gentle"), which would otherwise start the full effect for
-// someone who asked for the gentle view; any other argument is ignored, as
-// the original ignored its command line.
+// is none of these is a fault, and so is an option's name without its dashes
+// ("gentle": ignored, it would start the full effect); any other argument is
+// ignored, as the original ignored its command line.
 #pragma once
 
 namespace Host {

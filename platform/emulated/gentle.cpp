@@ -1,3 +1,28 @@
+// How the gentle view keeps the picture from flashing. The program runs its
+// own code and makes the same colour-table writes in the same order; three
+// things change, all below it:
+//
+// - The emulated machine is slower: each port write costs GentleSlowdown
+//   times the bus time of 1991, so the program makes its sweeps that many
+//   times fewer a second (about 12 instead of 1,190), and the shown colours
+//   can follow them: the nested bars show as a tunnel of colours that move.
+//   Its draws, its writes and the keys it sees are the same; a key ends the
+//   run at the next look at the keyboard, which now comes after a longer
+//   sweep (84 ms).
+// - What the beam drew is shown through a limit on how fast a shown colour
+//   may change: each pixel's red, green and blue, in linear light, move
+//   towards the beam's by at most GentleStepPerSecond of the full range a
+//   second. A pixel's relative luminance then changes by at most that much
+//   a second; four flashes are eight opposing changes, with seven swings of
+//   at least 0.1 between them, which a second at 0.6 cannot hold.
+// - A budget of transitions: each shown pixel is followed by the three flash
+//   rules (flash_rules.h: general, red by WCAG 2.2, saturated red by ITU-R
+//   BT.1702) exactly as the flash measure follows it, and a step that would
+//   make its sixth transition, of any rule, within GentleWindowFrames frames
+//   is cut short to one that makes none, or held. No shown pixel then flashes
+//   more than twice in any second by any of the rules. The red rules need
+//   this: a colour crossing the line of saturated red changes its red swing
+//   at once, however slowly its components move.
 #include "platform/emulated/gentle.h"
 
 #include <string.h>
