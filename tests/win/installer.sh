@@ -33,8 +33,9 @@ sleep 1
 TZ=Pacific/Kiritimati cmake --build "$build" --target installer >"$WORK/build.log" 2>&1 ||
     fail "the installer target failed again: $(tail -5 "$WORK/build.log")"
 [[ $(sha256sum <"$setup") == "$first" ]] || fail "the installer made again differs from the first"
-# What it installs is what the zip holds.
-files=$(unzip -Z1 "$build/$name.zip" | sed 's|.*/||')
+# What it installs is what the zip holds, but for the libretro core (cores/
+# and info/), which is the zip's alone, for RetroArch's folders.
+files=$(unzip -Z1 "$build/$name.zip" | grep -v -e '/cores/' -e '/info/' | sed 's|.*/||')
 [[ -n $files ]] || fail "the zip lists no files"
 
 start_x 1024x768x24

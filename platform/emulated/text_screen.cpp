@@ -1,6 +1,6 @@
-#include "platform/web/text_screen.h"
+#include "platform/emulated/text_screen.h"
 
-namespace Web {
+namespace Emulated {
 
 namespace {
 
@@ -12,10 +12,10 @@ const uint8_t Font8x16[256][16] = {
 
 }  // namespace
 
-void RenderTextScreen(const Emulated::Vga& vga, uint8_t* out) {
-    for (int row = 0; row < Emulated::Vga::TextRows; ++row) {
-        for (int column = 0; column < Emulated::Vga::TextColumns; ++column) {
-            const uint16_t cell = vga.TextCells[row * Emulated::Vga::TextColumns + column];
+void RenderTextScreen(const uint16_t* cells, uint8_t* out) {
+    for (int row = 0; row < Vga::TextRows; ++row) {
+        for (int column = 0; column < Vga::TextColumns; ++column) {
+            const uint16_t cell = cells[row * Vga::TextColumns + column];
             const uint8_t code = static_cast<uint8_t>(cell), attribute = static_cast<uint8_t>(cell >> 8);
             const uint8_t foreground = attribute & 15, background = attribute >> 4 & 7;
             const bool lineDrawing = code >= 0xC0 && code <= 0xDF;
@@ -32,11 +32,10 @@ void RenderTextScreen(const Emulated::Vga& vga, uint8_t* out) {
 const uint32_t* TextColours() {
     static uint32_t colours[16];
     for (int i = 0; i < 16; ++i) {
-        const Emulated::Rgb6& c = Emulated::DefaultColourTable[i];
-        colours[i] = 0xFF000000u | uint32_t{Emulated::Expand6(c.Red)} << 16 |
-                     uint32_t{Emulated::Expand6(c.Green)} << 8 | Emulated::Expand6(c.Blue);
+        const Rgb6& c = DefaultColourTable[i];
+        colours[i] = 0xFF000000u | uint32_t{Expand6(c.Red)} << 16 | uint32_t{Expand6(c.Green)} << 8 | Expand6(c.Blue);
     }
     return colours;
 }
 
-}  // namespace Web
+}  // namespace Emulated
