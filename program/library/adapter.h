@@ -3,7 +3,8 @@
 // belong to the graphics interface above. One implementation per machine:
 // platform/dos/adapter_dos.cpp (the real VGA: the BIOS, the colour table's
 // ports, video memory at A000h) and platform/emulated/adapter_emulated.cpp
-// (the emulated VGA of the desktop, the screensaver and the web page).
+// (the emulated VGA of the desktop, the screensaver, the web page and the
+// libretro core).
 #pragma once
 #include <stdint.h>
 

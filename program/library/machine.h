@@ -3,7 +3,8 @@
 // Implemented on DOS by platform/dos/machine_dos.cpp; on the emulated PC the
 // keyboard buffer by platform/emulated/machine_emulated.cpp and the rest by
 // the target's own: platform/unix/machine_posix.cpp,
-// platform/win/machine_win.cpp and platform/web/machine_web.cpp.
+// platform/win/machine_win.cpp, platform/web/machine_web.cpp and
+// platform/libretro/machine_libretro.cpp.
 #pragma once
 #include <stdint.h>
 
