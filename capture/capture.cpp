@@ -302,6 +302,23 @@ struct Run {
         if (Video != nullptr && !Video->Finish(error)) OutputFault(Chosen.VideoPath, error);
         if (!VideoFile.Close(error)) OutputFault(Chosen.VideoPath, error);
 
+        // From here on no other run of the tool puts files in the folders
+        // this one puts its outputs in, and what a run killed there left is
+        // made good first: what is there now stays so until this run's set
+        // is in place. (Kept until the process ends: a signal may still come
+        // before it does.)
+        static Capture::Placement placement;
+        std::vector<std::string> folders;
+        for (const Capture::OutputFile* file : {&LogFile, &PngFile, &AnimationFile, &VideoFile})
+            if (!file->PlacedIn().empty()) folders.push_back(file->PlacedIn());
+        if (!Chosen.FramesDir.empty()) folders.push_back(Chosen.FramesDir);
+        if (!OutputFailed) {
+            placement.KeepOthersOut(folders, [this](const std::string& folder) {
+                Complain("waiting for another run to finish putting its outputs in " + Capture::Quoted(folder));
+            });
+            for (const std::string& line : Capture::FinishInterrupted(&placement)) Complain(line);
+        }
+
         // Before anything is replaced, all that can be known: that each
         // destination may still be replaced by this user, and which of the
         // tool's own earlier frames go.
@@ -323,8 +340,6 @@ struct Run {
 
         // Everything is written: the files take their places as one change,
         // which a fault or a signal on the way takes back whole.
-        // (Kept until the process ends: a signal may still come before it does.)
-        static Capture::Placement placement;
         Placing = &placement;
         LogFile.StageInto(placement);
         PngFile.StageInto(placement);

@@ -118,10 +118,9 @@ std::optional<std::string> ReadCommandLine(int argc, char** argv, Settings& chos
          }},
         {"--crf", "a whole number from 0 to 63", false,
          [&chosen](std::string_view v) {
-             const auto crf = ParseCount(v);
-             if (v == "0") chosen.Crf = 0;
-             else if (crf && *crf <= 63) chosen.Crf = static_cast<int>(*crf);
-             return chosen.Crf >= 0;
+             const auto crf = ParseWhole(v, 0, 63);
+             if (crf) chosen.Crf = static_cast<int>(*crf);
+             return crf.has_value();
          }},
         {"--gentle", "", false, [&chosen](std::string_view) { return chosen.Gentle = true; }},
         {"--help", "", false, [&chosen](std::string_view) { return chosen.Help = true; }, true},

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
@@ -12,6 +14,8 @@
 #include <string_view>
 
 #include "capture/frame_pipeline.h"
+#include "capture/hidden_names.h"
+#include "capture/placement.h"
 
 namespace Capture {
 
@@ -22,6 +26,10 @@ namespace {
 // a placement cut short kept there, when its record was not found) is left,
 // and so the folder too.
 void RemoveIfLeftBehind(const std::string& staging) {
+    // The record of a run killed while it put its frames in place names
+    // them, and they are its to put back.
+    const std::string token = StagingTokenOf(staging.substr(staging.rfind('/') + 1));
+    if (token.empty() || token == RunToken() || RecordLeftBy(token)) return;
     const int fd = open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -103,9 +111,22 @@ std::vector<std::string> EarlierFrames(const std::string& folder, uint64_t frame
 bool PrepareFramesFolder(const std::string& folder, bool& made, std::string& staging, int& lock, std::string& named,
                          std::string& error) {
     named = folder;
-    if (mkdir(folder.c_str(), 0777) == 0) {
-        made = true;
-    } else if (errno != EEXIST) {
+    // Each folder made and noted with every signal held, so that a handler
+    // that ends the run knows to remove it.
+    sigset_t all, before;
+    sigfillset(&all);
+    const auto make = [&](const std::string& path, mode_t mode, bool& noted, std::string* name) {
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        const bool done = mkdir(path.c_str(), mode) == 0;
+        const int fault = errno;
+        if (done) noted = true;
+        if (done && name != nullptr) *name = path;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        errno = fault;
+        return done;
+    };
+    bool stagingMade = false;
+    if (!make(folder, 0777, made, nullptr) && errno != EEXIST) {
         error = strerror(errno);
         return false;
     }
@@ -118,7 +139,7 @@ bool PrepareFramesFolder(const std::string& folder, bool& made, std::string& sta
         std::vector<std::string> left;
         while (const dirent* entry = readdir(listing)) {
             const std::string name = folder + "/" + entry->d_name;
-            if (std::string_view(entry->d_name).starts_with(StagingPrefix)) left.push_back(name);
+            if (!StagingTokenOf(entry->d_name).empty()) left.push_back(name);
             if (FrameNumber(entry->d_name) == 0 || lstat(name.c_str(), &status) != 0) continue;
             if (!S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode) && !S_ISDIR(status.st_mode)) {
                 closedir(listing);
@@ -130,12 +151,11 @@ bool PrepareFramesFolder(const std::string& folder, bool& made, std::string& sta
         closedir(listing);
         for (const std::string& leftBehind : left) RemoveIfLeftBehind(leftBehind);
     }
-    std::string name = folder + "/" + StagingPrefix + "XXXXXX";
-    if (mkdtemp(name.data()) == nullptr) {
+    const std::string name = StagingFolderIn(folder);
+    if (!make(name, 0700, stagingMade, &staging)) {
         error = strerror(errno);
         return false;
     }
-    staging = name;
     lock = open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (lock < 0 || flock(lock, LOCK_EX) != 0) {
         error = strerror(errno);

@@ -12,7 +12,6 @@
 namespace Capture {
 
 constexpr const char* AnimationName = "morventil.webp";
-constexpr const char* StagingPrefix = ".morventil-frames-";  // the staging folder's, DIR/.morventil-frames-XXXXXX
 
 // Whether the run writes a file of this name into the frames folder: the
 // animation, or a frame under any number.
@@ -36,12 +35,14 @@ bool FrameMayGo(const std::string& destination, std::string& error);
 std::vector<std::string> EarlierFrames(const std::string& folder, uint64_t frames);
 
 // Makes folder (unless it is there; made tells) and the run's own staging
-// folder in it (staging, open and locked as lock while the run lives), after
-// clearing away the staging folders that runs that were killed left there;
+// folder in it (staging, DIR/.morventil-frames-TOKEN, open and locked as lock
+// while the run lives), after clearing away the staging folders that runs
+// that were killed left there (capture/hidden_names.h);
 // false, with the name at fault and the reason, when it cannot. A FIFO, a
 // device or a socket under a frame's name is refused now, before anything
-// is written. made, staging and lock are set as each step is done, so what
-// was made can be taken away after a failure.
+// is written. made, staging and lock are set as each step is done, and each
+// folder is made and noted with every signal held, so what was made can be
+// taken away after a failure, or by a signal's handler.
 bool PrepareFramesFolder(const std::string& folder, bool& made, std::string& staging, int& lock, std::string& named,
                          std::string& error);
 

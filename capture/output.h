@@ -1,9 +1,10 @@
 // The files the tools write, so that a run that fails or is cut short leaves
 // every destination as it found it. A regular file, or one not there yet, is
-// written to a file with no name (O_TMPFILE; else a hidden one) beside it,
-// which a Placement (placement.h) puts in place once the whole run has
-// succeeded; a symbolic link is followed and stays. A device or a FIFO is
-// written as it is and never removed. "-", /dev/stdout, /dev/stderr,
+// written to a file with no name (O_TMPFILE) beside it, else to a hidden one
+// (hidden_names.h) that the next run into that folder removes if this one is
+// killed; a Placement (placement.h) puts every output in place once the whole
+// run has succeeded. A symbolic link is followed and stays. A device or a
+// FIFO is written as it is and never removed. "-", /dev/stdout, /dev/stderr,
 // /dev/fd/N and /proc/self/fd/N write the open descriptor as it is
 // (appending where it was opened so; a pipe works). Refused, as the shell
 // refuses them: a file this user may not write, a folder, a loop of links.
@@ -77,6 +78,9 @@ public:
     // The file's descriptor, for a seekable file written with pwrite (and
     // not through Stream).
     int Descriptor() const;
+    // The folder the file is put in place in, for a destination that is
+    // replaced ("" for one written as it is).
+    std::string PlacedIn() const;
 
     // Flushes and closes; false, with the reason, on any write error so far.
     bool Close(std::string& error);
@@ -92,10 +96,14 @@ public:
     void Discard();
 
 private:
+    bool Create(const std::string& folder, mode_t mode, int& written, std::string& error);
+
     std::string Destination;  // as given
     std::string Target;       // the file that is replaced: Destination, links followed
     std::string Temporary;    // a named temporary file beside Target, if one was needed
+    std::string Hidden;       // the temporary file's name, or the one the nameless file gets
     int Nameless = -1;        // the file with no name, if that is how it is written
+    int Held = -1;            // the temporary file, locked while the process lives
     int Direct = -1;          // the destination itself, for one that is written directly
     FILE* File = nullptr;
     bool Closed = false;

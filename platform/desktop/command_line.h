@@ -3,11 +3,12 @@
 // spellings such as Windows's /?: conventions.h), --version (-V), and two
 // options of its own about how the run is shown: --gentle (gentle.h) and
 // --start-screen, the warning before anything flashes (the menu entry's way
-// in). Options may stand anywhere, in any order; "--" ends them. An argument
-// that begins as an option does on the system ("-", on Windows "/" too) and
-// is none of these is a fault, and so is an option's name without its dashes
-// ("gentle": ignored, it would start the full effect); any other argument is
-// ignored, as the original ignored its command line.
+// in). Options may stand anywhere, in any order ("--" ends them), and on
+// Windows also after '/' in any case (/gentle). Anything else that begins
+// with a dash (another case, one dash, the en or em dash a word processor
+// makes of "--") or is an option's name without its dashes ("gentle") is a
+// fault naming the option meant, since it would start the full effect; any
+// other argument is ignored, as the original ignored its command line.
 #pragma once
 
 namespace Host {
@@ -18,9 +19,9 @@ struct CommandLine {
     bool Gentle = false;
     bool StartScreen = false;
     // Action::Fault: the first argument that is no option of the program,
-    // or an option's name without its dashes (Undashed: "gentle").
+    // and where it reads as one mistyped, the option meant ("--gentle").
     const char* Unknown = nullptr;
-    bool Undashed = false;
+    const char* Meant = nullptr;
 };
 
 // A fault outweighs --help and --version; of those two, the first given
