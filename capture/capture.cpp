@@ -45,8 +45,8 @@
 #include "capture/video_writer.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
-#include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
+#include "platform/emulated/shown.h"
 #include "platform/unix/default_action.h"
 #include "program/app/morventil.h"
 
@@ -133,6 +133,12 @@ struct Run {
     bool TimeIsUp = false;                  // the key was pushed because the seconds ran out
     bool Completing = false;                // the frame in progress is being finished after the key
 
+    // The gentle view's pictures are scaled with no blends: every pixel of
+    // them is one whose pace and transitions the view keeps.
+    Emulated::Scaler::Seams PictureSeams() const {
+        return Chosen.Gentle ? Emulated::Scaler::Seams::Nearest : Emulated::Scaler::Seams::Blended;
+    }
+
     uint64_t FramesSubmitted() { return Frames == nullptr ? 0 : Frames->Submitted(); }
     int FrameMs(uint64_t frame) {
         if (Chosen.Fps != 0) return static_cast<int>(frame * 1000 / Chosen.Fps);
@@ -142,6 +148,8 @@ struct Run {
     // The video: the beam's frames at a steady rate, the 4:3 picture centred in
     // the video's size and scaled as the window scales it.
     Capture::VideoWriter* Video = nullptr;
+    static constexpr uint8_t DarkestCode = 4;
+    static constexpr uint32_t Darkest = 0xFF000000u | DarkestCode * 0x010101u;
     Emulated::Scaler VideoScaler;
     Emulated::PictureRect VideoPicture{};
     uint64_t VideoSubmitted() { return Video == nullptr ? 0 : Video->Submitted(); }
@@ -160,11 +168,17 @@ struct Run {
         uint32_t* buffer = Video->NextBuffer();
         if (buffer == nullptr) return EndRunSoon(), false;  // the encoder failed; Finish says what
         const Emulated::PictureRect& p = VideoPicture;
-        if (p.Width != Chosen.Width || p.Height != Chosen.Height) {
-            // The bars beside or above and below the picture.
-            std::fill(buffer, buffer + static_cast<size_t>(Chosen.Width) * Chosen.Height, 0xFF000000);
-        }
+        const size_t pixels = static_cast<size_t>(Chosen.Width) * Chosen.Height;
+        // The bars beside or above and below the picture.
+        if (p.Width != Chosen.Width || p.Height != Chosen.Height) std::fill(buffer, buffer + pixels, Darkest);
         VideoScaler.Draw(frame, buffer + static_cast<size_t>(p.Y) * Chosen.Width + p.X, Chosen.Width);
+        // No component darker than Darkest's: black comes back from an
+        // encoding at a high CRF as black and a red of a code or two by
+        // turns, which a flash measure takes for saturated red flashing (the
+        // bars, the title's letters). Four codes are too dark to tell from
+        // black.
+        auto* bytes = reinterpret_cast<uint8_t*>(buffer);
+        for (size_t i = 0; i < pixels * 4; ++i) bytes[i] = std::max(bytes[i], uint8_t{DarkestCode});
         Video->Submit();
         return true;
     }
@@ -433,7 +447,7 @@ int Run::Main(int argc, char** argv) {
         // quarter of the run in page faults.
         mallopt(M_MMAP_THRESHOLD, 64 << 20);
         mallopt(M_TRIM_THRESHOLD, 256 << 20);
-        Emulated::TheVga().OnFrame = [](const Emulated::Vga& vga, const uint32_t* frame) {
+        Emulated::Shown().OnFrame = [](const Emulated::Vga& vga, const uint32_t* frame) {
             TheRun.WriteFrame(vga, frame);
         };
     }
@@ -453,7 +467,7 @@ int Run::Main(int argc, char** argv) {
             return OutputStatus;
         }
         VideoPicture = Emulated::FitPicture(Chosen.Width, Chosen.Height);
-        VideoScaler.Resize(VideoPicture.Width, VideoPicture.Height);
+        VideoScaler.Resize(VideoPicture.Width, VideoPicture.Height, PictureSeams());
         PacedVideo.Fps = settings.FramesPerSecond;
         PacedVideo.Put = [](const uint32_t* frame, uint64_t number) { return TheRun.PutVideoFrame(frame, number); };
     }
@@ -464,7 +478,7 @@ int Run::Main(int argc, char** argv) {
             DiscardAll();
             return OutputStatus;
         }
-        FrameScaler.Resize(FrameWidth, FrameHeight);
+        FrameScaler.Resize(FrameWidth, FrameHeight, PictureSeams());
         // Half the processors, up to four in all, make the animation's
         // pieces, half the PNGs: on four, the capture runs at about 1.5 times
         // real time. More workers would each add an encoder's 25 MB for
@@ -480,7 +494,7 @@ int Run::Main(int argc, char** argv) {
         PacedFrames.Put = [](const uint32_t* frame, uint64_t number) { return TheRun.PutFrame(frame, number); };
     }
 
-    Emulated::ShowGently(Chosen.Gentle);
+    Emulated::Shown().Choose(Chosen.Gentle ? Emulated::View::Gentle : Emulated::View::Full);
     Emulated::Script script;
     script.Time = Chosen.Time;
     // The poll runs once after each sweep, so the keystroke that arrives just

@@ -34,7 +34,7 @@
 #include "flash/flash_source.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
-#include "platform/emulated/gentle.h"
+#include "platform/emulated/shown.h"
 #include "program/app/morventil.h"
 
 namespace {
@@ -99,6 +99,9 @@ std::vector<double> Drifts;
 // first appeared (the frames before it are the same black).
 uint64_t FramesMoved = 0, FramesSincePicture = 0;
 std::vector<uint32_t> LastFrame;
+// The colour change from one frame to the next (as Distance), summed over the
+// frames since the picture appeared.
+double StepSum = 0;
 
 double Distance(const uint32_t* a, const uint32_t* b) {
     double sum = 0;
@@ -122,6 +125,7 @@ void Follow(const uint32_t* frame) {
         const bool moved = !std::equal(LastFrame.begin(), LastFrame.end(), frame);
         if (moved || FramesMoved > 0) ++FramesSincePicture;
         if (moved) ++FramesMoved;
+        if (FramesMoved > 0) StepSum += Distance(LastFrame.data(), frame);
     }
     LastFrame.assign(frame, frame + Emulated::Vga::FramePixels);
     const uint64_t perSecond = static_cast<uint64_t>(Meter->WindowFrames());
@@ -173,6 +177,9 @@ void Report(uint8_t status) {
     if (FramesSincePicture > 0)
         printf("frames that moved: %.1f %% of the frames since the picture appeared differ from the one before\n",
                100.0 * static_cast<double>(FramesMoved) / static_cast<double>(FramesSincePicture));
+    if (FramesSincePicture > 0)
+        printf("colour change from frame to frame: mean %.2f (as below)\n",
+               StepSum / static_cast<double>(FramesSincePicture));
     if (!Drifts.empty()) {
         std::vector<double> sorted = Drifts;
         std::sort(sorted.begin(), sorted.end());
@@ -278,8 +285,8 @@ int main(int argc, char** argv) {
     Meter = new Flash::FlashMeter(Emulated::Vga::Width, Emulated::VisibleLines,
                                   static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame);
     Shown = new Capture::Progress("morventil-flash");
-    Emulated::ShowGently(Gentle);
-    Emulated::TheVga().OnFrame = Measure;
+    Emulated::Shown().Choose(Gentle ? Emulated::View::Gentle : Emulated::View::Full);
+    Emulated::Shown().OnFrame = Measure;
     Emulated::Script script;
     script.Time = Time;
     script.KeyAtPoll = 0;  // the time ends the run

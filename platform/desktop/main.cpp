@@ -13,7 +13,7 @@
 #include "platform/desktop/host.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/start_screen.h"
-#include "platform/emulated/gentle.h"
+#include "platform/emulated/shown.h"
 #include "program/app/morventil.h"
 
 namespace {
@@ -57,6 +57,6 @@ int main(int argc, char** argv) {
         }
         if (choice == Host::StartChoice::Gentle) gentle = true;
     }
-    Emulated::ShowGently(gentle);
+    Emulated::Shown().Choose(gentle ? Emulated::View::Gentle : Emulated::View::Full);
     RunMorventil();
 }

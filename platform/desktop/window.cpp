@@ -17,6 +17,7 @@
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/window_system.h"
 #include "platform/emulated/emulated.h"
+#include "platform/emulated/shown.h"
 #include "platform/emulated/target.h"
 #include "program/library/runtime.h"
 
@@ -418,7 +419,11 @@ void Open() {
     // that no way can draw on (the probe found its visual drawable, the
     // server then refused every way) would stay black for ever: graphics
     // did not start.
-    if (!ThePresenter.Attach(TheWindow)) {
+    // The gentle view's picture is scaled with no blends: every pixel shown
+    // is one of those whose pace and transitions it keeps.
+    const bool gentle = Emulated::Shown().Chosen() == Emulated::View::Gentle;
+    if (!ThePresenter.Attach(TheWindow, Presenter::Route::Unattached,
+                             gentle ? Emulated::Scaler::Seams::Nearest : Emulated::Scaler::Seams::Blended)) {
         if (Host::WindowSystem::WindowGone(TheWindow)) EndFromOutside();
         Host::CannotStart("no way of drawing on the window");
     }

@@ -1,7 +1,7 @@
 #include "platform/libretro/run.h"
 
 #include "platform/emulated/emulated.h"
-#include "platform/emulated/gentle.h"
+#include "platform/emulated/shown.h"
 #include "platform/libretro/coroutine.h"
 #include "program/app/morventil.h"
 
@@ -27,8 +27,8 @@ void Body() { RunMorventil(); }
 
 bool Begin(bool gentle) {
     Emulated::ClearKeystrokes();
-    Emulated::ShowGently(gentle);
-    Emulated::TheVga().OnFrame = OnFrame;
+    Emulated::Shown().Choose(gentle ? Emulated::View::Gentle : Emulated::View::Full);
+    Emulated::Shown().OnFrame = OnFrame;
     Status = 0;
     Running = Coroutine::Start(Body);
     return Running;
@@ -40,7 +40,7 @@ Slice Next() {
     if (!Running) return {nullptr, true, Status};
     FrameDone = false;
     Running = Coroutine::Resume();
-    return {FrameDone ? Emulated::TheVga().CompletedFrame() : nullptr, !Running, Status};
+    return {FrameDone ? Emulated::Shown().Frame() : nullptr, !Running, Status};
 }
 
 void Abandon() {

@@ -25,7 +25,7 @@
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/host.h"
 #include "platform/desktop/messages.h"
-#include "platform/emulated/gentle.h"
+#include "platform/emulated/shown.h"
 #include "platform/win/saver_settings.h"
 #include "platform/win/settings_dialog.h"
 #include "platform/win/utf16.h"
@@ -105,7 +105,7 @@ int main(int, char**) {
         }
         default: FailUnknown(option);
     }
-    Emulated::ShowGently(Win::SaverSettings::Gentle());
+    Emulated::Shown().Choose(Win::SaverSettings::Gentle() ? Emulated::View::Gentle : Emulated::View::Full);
     // The display may still sleep while the saver runs (SDL's hint, through
     // the environment: SDL's header would take main for its own).
     SetEnvironmentVariableA("SDL_VIDEO_ALLOW_SCREENSAVER", "1");

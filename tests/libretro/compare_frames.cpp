@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
 
 namespace {
@@ -49,10 +48,10 @@ int main(int argc, char** argv) {
     FILE* frames = fopen(argv[1], "rb");
     if (frames == nullptr) Fail(std::string("cannot read ") + argv[1]);
     const long count = strtol(argv[3], nullptr, 10);
-    // The capture tool's scaler for its frames, as it sets it up.
-    Emulated::ShowGently(gentle);
+    // The capture tool's scaler for its frames, as it sets it up: the gentle
+    // view's with no blends.
     Emulated::Scaler scaler;
-    scaler.Resize(Width, Height);
+    scaler.Resize(Width, Height, gentle ? Emulated::Scaler::Seams::Nearest : Emulated::Scaler::Seams::Blended);
     std::vector<uint32_t> frame, scaled(Width * Height);
     long compared = 0;
     while (compared < count) {
