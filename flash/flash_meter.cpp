@@ -1,3 +1,43 @@
+// How the meter follows the rules:
+//
+// - Each pixel's relative luminance: its sRGB components linearised and
+//   weighted 0.2126, 0.7152, 0.0722.
+// - A general transition: a change of relative luminance of at least 0.1
+//   (10 % of the maximum, 1.0) between a peak and the following valley, or a
+//   valley and the following peak, where the darker of the two is below 0.80.
+//   Peaks and valleys are followed with that threshold as hysteresis: a
+//   pixel's luminance has to come back from its extreme by 0.1 before the
+//   extreme counts as a peak or valley, so ripples smaller than a
+//   transition never split one.
+// - A red transition: a change between two states, one of them saturated red
+//   (R / (R + G + B) >= 0.8, with the linearised components), whose
+//   chromaticities in the CIE 1976 UCS diagram (u', v') lie more than 0.2
+//   apart. Black and greys take the white point's chromaticity.
+// - A saturated-red transition (ITU-R BT.1702): a change of the red swing,
+//   (R - G - B) x 320 where the colour is saturated red and 0 elsewhere
+//   (platform/emulated/light.h), of at least 20 between a peak and the
+//   following valley or a valley and the following peak, followed with that
+//   threshold as hysteresis as the general transitions are.
+// - A flash is a pair of opposing transitions of one rule: a pixel with T
+//   transitions of it in a one-second window flashed T / 2 times (rounded
+//   down) in it. (The general and saturated-red transitions alternate, as
+//   the peaks and valleys of one quantity do; the red ones go to or from
+//   saturated red.) A window is every run of frames whose instants fit in
+//   one second (71 frames at the beam's 70.086 a second), each frame at the
+//   instant it is shown from: a video whose frames come at uneven times (a
+//   screen recording that keeps only the frames that change) is measured as
+//   it plays.
+// - The area rule, for each rule alike: flashes count only where the pixels
+//   flashing at least that often in the same second cover at least a
+//   quarter of some 10-degree field, which is a 341 x 256 rectangle of a
+//   1024 x 768 screen: a third of the picture's width by a third of its
+//   height, anywhere in it. (The frames passed in are the whole 4:3
+//   picture, every pixel the same area.)
+//   ITU-R BT.1702 and Ofcom count flashes over a quarter of the whole
+//   screen, nine times that area: a count here is never below theirs.
+//
+// Not modelled: the exception for fine, balanced patterns (checkerboards of
+// squares under 0.1 degree), which a picture of wide bands never meets.
 #include "flash/flash_meter.h"
 
 #include <algorithm>

@@ -1,3 +1,20 @@
+// Each frame comes with the instant it is shown from, in seconds after the
+// first: a video's as its frames are stamped (so a recording whose frames
+// come at uneven times is measured as it plays), a folder's at its rate.
+//
+// Each frame is scaled to the size asked for, every pixel of it the mean, in
+// linear light, of the part of the source picture it covers (a thin line
+// counts for its share, never all or nothing): the flash measure takes the
+// whole picture, every pixel the same share of it. The colours are
+// converted as the stream is tagged (BT.601 for an untagged stream below 720
+// lines, BT.709 from 720 up, limited range unless it says full), as players
+// do.
+//
+// What cannot be measured whole is a fault: a frame that cannot be decoded,
+// damaged data in the file, a video that ends before its container says it
+// does, a picture larger than MostSide either way (refused before anything
+// is allocated for it), and anything in a folder of frames that is not a
+// regular file.
 #include "flash/flash_source.h"
 
 #include <dirent.h>
