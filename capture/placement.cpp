@@ -43,7 +43,7 @@
 
 #include "capture/failure.h"
 #include "capture/hidden_names.h"
-#include "capture/output.h"
+#include "capture/paths.h"
 #include "capture/quoted.h"
 
 namespace Capture {
