@@ -1,14 +1,8 @@
 #include "capture/hidden_names.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-
-#include "capture/placement.h"
 
 namespace Capture {
 
@@ -71,26 +65,6 @@ std::string StagingTokenOf(std::string_view name) {
     const std::string head = std::string(Prefix) + "frames-";
     if (!name.starts_with(head) || !IsToken(name.substr(head.size()))) return "";
     return std::string(name.substr(head.size()));
-}
-
-void RemoveLeftOutputs(const std::string& folder) {
-    DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr) return;
-    while (const dirent* entry = readdir(listing)) {
-        const std::string token = TokenOf(entry->d_name, "output");
-        if (token.empty() || token == RunToken() || RecordLeftBy(token)) continue;
-        const std::string path = folder + "/" + entry->d_name;
-        struct stat named, opened;
-        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != geteuid()) continue;
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        // No living run holds it, and it is still the file under that name.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
-            unlink(path.c_str());
-        close(fd);
-    }
-    closedir(listing);
 }
 
 }  // namespace Capture

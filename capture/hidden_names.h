@@ -41,9 +41,4 @@ std::string StagingTokenOf(std::string_view name);
 // Whether s is a token the tool could have drawn: letters and digits, 6 to 32.
 bool IsToken(std::string_view s);
 
-// The files named .morventil-output-TOKEN-N in folder that were left by a
-// run that was killed (one that no process holds and no record names),
-// removed. Any other name is left as it is.
-void RemoveLeftOutputs(const std::string& folder);
-
 }  // namespace Capture

@@ -17,6 +17,7 @@
 #include "capture/hidden_names.h"
 #include "capture/paths.h"
 #include "capture/placement.h"
+#include "capture/recovery.h"
 
 namespace Capture {
 

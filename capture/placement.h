@@ -8,7 +8,6 @@
 // here knows what the files hold; placement.cpp says how.
 #pragma once
 #include <signal.h>
-#include <sys/types.h>
 
 #include <atomic>
 #include <functional>
@@ -16,12 +15,9 @@
 #include <vector>
 
 #include "capture/folder_locks.h"
+#include "capture/placement_step.h"
 
 namespace Capture {
-
-// A record's size at most: a larger one is not the tool's, and one the tool
-// would write larger fails the placement before anything is replaced.
-constexpr size_t MostRecordBytes = size_t{256} << 20;
 
 class Placement {
 public:
@@ -68,25 +64,12 @@ public:
     // Safe in a signal handler.
     bool Kept() const { return Done.load(); }
 
-    // One file put in place, or taken away: the names it uses, all absolute.
-    struct Step {
-        bool Removes = false;  // Destination goes (to Kept); nothing is staged
-        int Fd = -1;           // the staged file, while it has no name
-        std::string Staged;    // the staged file's (hidden) name
-        std::string Destination;
-        std::string Kept;      // where what Destination held is kept
-        std::string Named;     // as the user named it
-        bool Existed = false;  // Destination held something
-        dev_t Device = 0;      // the staged file, to know it again (and that
-        ino_t Inode = 0;       // it is as it was made)
-        off_t Size = 0;
-        long long ModifiedNs = 0;
-    };
+    // One file put in place, or taken away (placement_step.h).
+    using Step = PlacementStep;
 
 private:
     bool Record(std::string& named, std::string& error);
     bool TakeSteps(const sigset_t& ending, std::string& named, std::string& error);
-    bool Mark(const char* line, std::string& error);
     void Forget();
 
     struct Copying {
@@ -102,11 +85,6 @@ private:
     std::atomic<bool> Done = false;
 };
 
-// Where the records are, the first that can be made: $XDG_STATE_HOME/
-// morventil-capture (by default ~/.local/state/morventil-capture), then
-// $TMPDIR (or /tmp)/morventil-capture-UID, for a user with no home.
-std::vector<std::string> RecordFolders();
-
 // Finishes or takes back, as its record says, every placement that a process
 // killed on the way left (a record that no living process holds), each with
 // the folders it is in locked (waiting for them, or, for a caller holding
@@ -117,9 +95,5 @@ std::vector<std::string> RecordFolders();
 // aside as bad-placement-TOKEN, one line naming it (and the file).
 std::vector<std::string> FinishInterrupted(const Placement* holding = nullptr,
                                            const std::function<void(const std::string&)>& waiting = {});
-
-// Whether the run whose hidden names carry token has a record still
-// (living, or left to be finished): its names are the record's.
-bool RecordLeftBy(const std::string& token);
 
 }  // namespace Capture
