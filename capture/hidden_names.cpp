@@ -1,3 +1,20 @@
+// The names beside the user's files, each with the run's token (TOKEN) and,
+// where a run has more than one, a number (N); the run's record of its
+// placement, while there is one, is placement-TOKEN in the state folder
+// (capture/placement_record.h):
+//
+//   .morventil-output-TOKEN-N    an output written under this name, where its
+//                                file system cannot make a file with none
+//                                (O_TMPFILE), or the name a nameless one gets
+//                                to be put in place
+//   .morventil-replaced-TOKEN-N  what a destination held, kept until the
+//                                run's whole set of outputs is in place
+//   .morventil-frames-TOKEN      the folder the run writes its frames in
+//
+// A run holds a lock (flock) on each of its outputs' files and on its frames'
+// folder while it lives, so that a run that finds one that no process holds
+// and that no record names knows it was left by a run that was killed
+// (capture/recovery.h, capture/frames_folder.h).
 #include "capture/hidden_names.h"
 
 #include <sys/random.h>
