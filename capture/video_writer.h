@@ -47,6 +47,9 @@ struct VideoSettings {
     int FramesPerSecond = 60;
     int Crf = -1;     // -1: UsualCrf
     int Threads = 4;  // the encoder's
+    // A note the file carries in its own metadata, as its comment and its
+    // description (what players and sites show of a file): empty for none.
+    std::string Note;
 };
 
 class VideoWriter {
