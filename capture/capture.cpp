@@ -162,7 +162,15 @@ struct Run {
     // The video: the beam's frames at a steady rate, the 4:3 picture centred in
     // the video's size and scaled as the window scales it.
     Capture::VideoWriter* Video = nullptr;
-    static constexpr uint8_t DarkestCode = 4;
+    // The darkest code of any component of a gentle video's pixels, the bars'
+    // grey included: black comes back from an encoding at a high CRF as black
+    // and a red of a code or two by turns, which a flash measure takes for a
+    // saturated red flashing (the bars, the title's letters). Twelve codes
+    // keep every such red's share below the saturated-red line with room to
+    // spare (measured at CRF 51 and 63 in every container), and are still
+    // too dark to tell from black. A video of the full effect keeps the
+    // picture's own codes and black bars.
+    static constexpr uint8_t DarkestCode = 12;
     static constexpr uint32_t Darkest = 0xFF000000u | DarkestCode * 0x010101u;
     Emulated::Scaler VideoScaler;
     Emulated::PictureRect VideoPicture{};
@@ -184,15 +192,13 @@ struct Run {
         const Emulated::PictureRect& p = VideoPicture;
         const size_t pixels = static_cast<size_t>(Chosen.Width) * Chosen.Height;
         // The bars beside or above and below the picture.
-        if (p.Width != Chosen.Width || p.Height != Chosen.Height) std::fill(buffer, buffer + pixels, Darkest);
+        if (p.Width != Chosen.Width || p.Height != Chosen.Height)
+            std::fill(buffer, buffer + pixels, Chosen.Gentle ? Darkest : 0xFF000000u);
         VideoScaler.Draw(frame, buffer + static_cast<size_t>(p.Y) * Chosen.Width + p.X, Chosen.Width);
-        // No component darker than Darkest's: black comes back from an
-        // encoding at a high CRF as black and a red of a code or two by
-        // turns, which a flash measure takes for saturated red flashing (the
-        // bars, the title's letters). Four codes are too dark to tell from
-        // black.
-        auto* bytes = reinterpret_cast<uint8_t*>(buffer);
-        for (size_t i = 0; i < pixels * 4; ++i) bytes[i] = std::max(bytes[i], uint8_t{DarkestCode});
+        if (Chosen.Gentle) {
+            auto* bytes = reinterpret_cast<uint8_t*>(buffer);
+            for (size_t i = 0; i < pixels * 4; ++i) bytes[i] = std::max(bytes[i], uint8_t{DarkestCode});
+        }
         Video->Submit();
         return true;
     }
@@ -404,13 +410,14 @@ struct Run {
 
     void CheckVideo() {
         std::string error;
-        const Emulated::PictureRect& p = VideoPicture;
         // A line of its own, from here on the one a message or a signal wipes.
         static Capture::Progress checking("morventil-capture: checking the video");
         Shown = &checking;
         const double seconds = static_cast<double>(VideoSubmitted()) / PacedVideo.Fps;
         const auto progress = [&](double at) { Shown->Show(at, seconds, Capture::Progress::Unit::VideoSeconds); };
-        if (!Capture::MeasureWrittenVideo(VideoFile.Descriptor(), {p.X, p.Y, p.Width, p.Height},
+        // The whole frame, bars and all, as anyone who measures the file
+        // measures it.
+        if (!Capture::MeasureWrittenVideo(VideoFile.Descriptor(), {0, 0, Chosen.Width, Chosen.Height},
                                           std::min(4, CpusToUse()), progress, VideoFlashes, error))
             return OutputFault(Chosen.VideoPath, "the video written cannot be read back: " + error);
         Shown->Clear();

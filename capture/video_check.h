@@ -22,13 +22,14 @@ struct VideoFlashes {
     int SaturatedRed = 0;  // ITU-R BT.1702's saturated-red flashes
 };
 
-// Where the picture is in each of a video's frames (the bars beside it left out).
+// The part of each of a video's frames that is measured.
 struct PictureArea {
     int X = 0, Y = 0, Width = 0, Height = 0;
 };
 
 // The video in the finished file open as fd (read with pread; fd stays the
-// caller's), measured as morventil-flash measures a video, its picture only;
+// caller's), measured as morventil-flash measures a video, within picture (the capture
+// tool gives the whole frame);
 // progress, when given, hears each frame's instant as it is measured; the
 // decoder uses up to threads threads. The reading runs on a thread of its own
 // with every signal blocked, so that the caller's handlers run on the

@@ -87,6 +87,31 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         return child;
     }
+    // Waits until the child has written to a file of its own in the test's
+    // folder (one of its hidden temporaries, before they are put in place):
+    // the run is under way. False when it ends first or a minute passes.
+    bool AwaitWriting(pid_t child) {
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            std::error_code error;
+            for (const auto& fd : fs::directory_iterator(fds, error)) {
+                std::error_code unread;
+                const fs::path target = fs::read_symlink(fd.path(), unread);
+                const std::string name = target.filename().string();
+                struct stat file {};
+                if (!unread && target.parent_path() == Dir && (name[0] == '#' || name.starts_with(".morventil")) &&
+                    stat(fd.path().c_str(), &file) == 0 && file.st_size > 0)
+                    return true;
+            }
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == child)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
     // The child's outcome once it has ended; one still running after the
     // seconds given has hung, and is killed.
     Outcome Wait(pid_t child, int seconds = 300) {
@@ -618,7 +643,7 @@ TEST_F(Video, AVideoIsPutInPlaceWithTheOtherOutputsOrNotAtAll) {
 
     const pid_t child = Start(CAPTURE_TOOL,
                               "--time 13:45:30.25 --seconds 600 --video {dir}/v.webm --log {dir}/old.log");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(AwaitWriting(child)) << "the run never wrote";
     kill(child, SIGTERM);
     EXPECT_EQ(Wait(child).Status, 255);
     EXPECT_EQ(Snapshot(Dir), before);
