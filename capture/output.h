@@ -32,9 +32,6 @@ struct FileIdentity {
 // "-" is standard output.
 FileIdentity IdentityOf(const std::string& path);
 
-// The folder path names a file in: "." for a bare name.
-std::string FolderOf(const std::string& path);
-
 // The path a symbolic link chain ends at (path itself when it is no link).
 // A name of an open descriptor (/dev/stdout, /proc/self/fd/1) ends it: the
 // link behind it names the descriptor's file, which is not what is meant.
