@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace Tools {
+namespace Capture {
 
 inline bool Fail(std::string& error) {
     error = strerror(errno);
@@ -18,4 +18,4 @@ inline bool FailWith(int fault, std::string& error) {
     return Fail(error);
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -7,7 +7,7 @@
 #pragma once
 #include <stdint.h>
 
-namespace Tools {
+namespace Capture {
 
 // The frames whose instants k / fps come before the clock (dots of
 // dotsPerSecond a second): the k with k * dotsPerSecond < dots * fps.
@@ -25,4 +25,4 @@ constexpr uint64_t PacedFramesIn(double seconds, int fps) {
     return whole + 1;
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -11,7 +11,7 @@
 
 #include "capture/png_writer.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -263,4 +263,4 @@ bool FramePipeline::Finish(int endMs, std::string& path, std::string& error) {
     return !Failed;
 }
 
-}  // namespace Tools
+}  // namespace Capture

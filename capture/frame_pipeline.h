@@ -25,7 +25,7 @@
 
 #include "capture/webp_writer.h"
 
-namespace Tools {
+namespace Capture {
 
 class FramePipeline {
 public:
@@ -111,4 +111,4 @@ private:
     std::vector<std::thread> Threads;
 };
 
-}  // namespace Tools
+}  // namespace Capture

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -113,7 +113,7 @@ std::optional<Machine::TimeOfDay> ParseTimeOfDay(std::string_view text) {
     return Machine::TimeOfDay{*hours, *minutes, *seconds, *hundredths};
 }
 
-std::optional<uint32_t> ParseCount(std::string_view text) {
+std::optional<uint32_t> ParseWhole(std::string_view text, uint32_t least, uint32_t most) {
     if (text.empty()) return std::nullopt;
     uint64_t value = 0;
     for (const char c : text) {
@@ -121,9 +121,11 @@ std::optional<uint32_t> ParseCount(std::string_view text) {
         value = value * 10 + static_cast<uint64_t>(c - '0');
         if (value > UINT32_MAX) return std::nullopt;
     }
-    if (value == 0) return std::nullopt;
+    if (value < least || value > most) return std::nullopt;
     return static_cast<uint32_t>(value);
 }
+
+std::optional<uint32_t> ParseCount(std::string_view text) { return ParseWhole(text, 1, UINT32_MAX); }
 
 std::optional<double> ParseSeconds(std::string_view text, double most) {
     const bool plain = !text.empty() && text.find_first_not_of("0123456789.") == text.npos &&
@@ -142,4 +144,4 @@ std::function<bool(std::string_view)> IntoPath(std::string& path) {
     };
 }
 
-}  // namespace Tools
+}  // namespace Capture

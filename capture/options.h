@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/machine.h"
+#include "program/library/machine.h"
 
-namespace Tools {
+namespace Capture {
 
 struct Option {
     std::string_view Name;       // "--time"
@@ -38,7 +38,10 @@ std::optional<std::string> ParseOptions(int argc, char* const* argv, std::span<c
 // hundredths 00-99.
 std::optional<Machine::TimeOfDay> ParseTimeOfDay(std::string_view text);
 
-// A decimal count of at least 1 that fits 32 bits, digits only.
+// A decimal whole number from least to most, digits only; leading zeros are
+// allowed, as in every number the tools read ("007" is 7, "00" is 0).
+std::optional<uint32_t> ParseWhole(std::string_view text, uint32_t least, uint32_t most);
+// A decimal count of at least 1 that fits 32 bits: ParseWhole(text, 1, UINT32_MAX).
 std::optional<uint32_t> ParseCount(std::string_view text);
 
 // Seconds above 0 and no more than most: digits with at most one point, no sign,
@@ -48,4 +51,4 @@ std::optional<double> ParseSeconds(std::string_view text, double most);
 // An Option's Take for a file path: any non-empty text, kept as given.
 std::function<bool(std::string_view)> IntoPath(std::string& path);
 
-}  // namespace Tools
+}  // namespace Capture

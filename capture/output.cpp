@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,19 +14,27 @@
 #include <vector>
 
 #include "capture/failure.h"
+#include "capture/hidden_names.h"
 #include "capture/placement.h"
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
 int StandardOutput = 1;  // where the outputs naming descriptor 1 go
+size_t NextHidden = 0;   // the number of the next output's hidden name
 bool ClosedAtStart[3] = {false, false, false};
 
 // Digits only, a number that fits an int.
 int DescriptorNumber(const std::string& digits) {
     if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
     return atoi(digits.c_str());
+}
+
+// The owner and group of status to the file, or the group alone, as far as
+// this user may; false when neither could be given.
+bool GiveOwner(int fd, const struct stat& status) {
+    return fchown(fd, status.st_uid, status.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), status.st_gid) == 0;
 }
 
 // Whether this user may write the file at path, as the shell asks before it
@@ -178,33 +189,15 @@ bool OutputFile::Open(const std::string& path, std::string& error, bool seekable
         // Beside the destination, so on its file system; a seekable file for
         // a direct destination in the usual place for temporary files.
         const std::string folder = Direct >= 0 ? P_tmpdir : FolderOf(Target);
-        // The file has no name until it is put in place, so a process killed
-        // on the way leaves nothing; linking it needs /proc (or privilege).
-        if (access("/proc/self/fd", X_OK) == 0) written = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
-        if (written >= 0) {
-            Nameless = written;
-        } else {
-            std::string name = folder + "/.morventil-output-XXXXXX";
-            written = mkostemp(name.data(), O_CLOEXEC);
-            if (written < 0) {
-                const int fault = errno;
-                Discard();
-                return FailWith(fault, error);
-            }
-            // A direct destination's copy never needs its name.
-            if (Direct >= 0) {
-                unlink(name.c_str());
-                Nameless = written;
-            } else {
-                Temporary = name;
-            }
-        }
+        if (Direct < 0) RemoveLeftOutputs(folder);
+        if (!Create(folder, mode, written, error)) return false;
         // As the replaced file was, as far as this user may make it so: its
         // owner and group (root may give both; others their own group at
         // most), then its permissions, which a change of owner may clear.
-        if (exists && fchown(written, status.st_uid, status.st_gid) != 0)
-            (void)fchown(written, static_cast<uid_t>(-1), status.st_gid);
-        if (fchmod(written, mode) != 0) {
+        // A file system that keeps neither (FAT, through the kernel or FUSE)
+        // says so, and the file stays as it was made.
+        if (exists) GiveOwner(written, status);
+        if (fchmod(written, mode) != 0 && errno != ENOSYS && errno != EPERM && errno != EOPNOTSUPP) {
             const int fault = errno;
             close(written);
             Nameless = -1;
@@ -233,7 +226,68 @@ bool OutputFile::Open(const std::string& path, std::string& error, bool seekable
     return true;
 }
 
+bool OutputFile::Create(const std::string& folder, mode_t mode, int& written, std::string& error) {
+    // Made and noted with every signal held, so that a handler that ends the
+    // run knows of any file it must remove.
+    sigset_t all, before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+    const auto failed = [&] {
+        const int fault = errno;
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        Discard();
+        return FailWith(fault, error);
+    };
+    // The file has no name until it is put in place, so a process killed on
+    // the way leaves nothing; linking it needs /proc (or privilege). Where
+    // the file system cannot make one (FAT, exFAT through FUSE, NFS), it is
+    // made under its hidden name. Either way it is locked while the process
+    // lives: a run that finds it under that name, unlocked, removes it.
+    for (int tries = 0; tries < 8; ++tries) {
+        Hidden = HiddenName(folder, "output", NextHidden++);
+        written = -1;
+        if (access("/proc/self/fd", X_OK) == 0) written = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+        if (written >= 0) {
+            Nameless = written;
+            flock(written, LOCK_EX);
+            break;
+        }
+        written = open(Hidden.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (written < 0) return failed();
+        // A direct destination's copy never needs its name.
+        if (Direct >= 0) {
+            unlink(Hidden.c_str());
+            Nameless = written;
+            break;
+        }
+        Temporary = Hidden;
+        // The lock goes with this descriptor, which stays open until the
+        // process ends, after the stream's is closed. Another run may have
+        // removed the file before it was locked: then it is made again.
+        Held = fcntl(written, F_DUPFD_CLOEXEC, 3);
+        struct stat status;
+        if (Held < 0) {
+            close(written);
+            return failed();
+        }
+        if (flock(Held, LOCK_EX) == 0 && fstat(Held, &status) == 0 && status.st_nlink > 0) break;
+        close(written);
+        close(Held);
+        Held = -1;
+        written = -1;
+        Temporary.clear();
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (written < 0) return FailWith(EEXIST, error);
+    return true;
+}
+
 int OutputFile::Descriptor() const { return File != nullptr ? fileno(File) : -1; }
+
+std::string OutputFile::PlacedIn() const {
+    if (Direct >= 0 || (Nameless < 0 && Temporary.empty())) return "";
+    return FolderOf(Target);
+}
 
 bool OutputFile::Close(std::string& error) {
     if (File == nullptr) return true;
@@ -263,7 +317,7 @@ void OutputFile::StageInto(Placement& placement) {
         placement.Copy(Nameless, Direct, Destination);
         Direct = -1;  // the placement's to close
     } else if (Nameless >= 0) {
-        placement.Put(Nameless, Target, Destination);
+        placement.Put(Nameless, Hidden, Target, Destination);
     } else if (!Temporary.empty()) {
         placement.Put(Temporary, Target, Destination);
     }
@@ -273,4 +327,4 @@ void OutputFile::Discard() {
     if (!Temporary.empty()) unlink(Temporary.c_str());
 }
 
-}  // namespace Tools
+}  // namespace Capture

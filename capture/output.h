@@ -4,7 +4,9 @@
 // - a destination that is a regular file, or does not exist yet, is written
 //   to a file of its own with no name (O_TMPFILE) in the same folder, so
 //   that nothing is left behind even if the process is killed; where the
-//   file system cannot do that, to a hidden temporary file beside it. Once
+//   file system cannot do that, to a hidden temporary file beside it
+//   (capture/hidden_names.h), which the next run into that folder removes
+//   if this one is killed. Once
 //   the whole run has succeeded, a Placement (capture/placement.h) puts
 //   every output in place as one change. A symbolic link is followed: the
 //   file it names is replaced, the link stays;
@@ -22,7 +24,7 @@
 
 #include <string>
 
-namespace Tools {
+namespace Capture {
 
 class Placement;
 
@@ -86,6 +88,9 @@ public:
     // The file's descriptor, for a seekable file written with pwrite (and
     // not through Stream).
     int Descriptor() const;
+    // The folder the file is put in place in, for a destination that is
+    // replaced ("" for one written as it is).
+    std::string PlacedIn() const;
 
     // Flushes and closes; false, with the reason, on any write error so far.
     bool Close(std::string& error);
@@ -101,13 +106,17 @@ public:
     void Discard();
 
 private:
+    bool Create(const std::string& folder, mode_t mode, int& written, std::string& error);
+
     std::string Destination;  // as given
     std::string Target;       // the file that is replaced: Destination, links followed
     std::string Temporary;    // a named temporary file beside Target, if one was needed
+    std::string Hidden;       // the temporary file's name, or the one the nameless file gets
     int Nameless = -1;        // the file with no name, if that is how it is written
+    int Held = -1;            // the temporary file, locked while the process lives
     int Direct = -1;          // the destination itself, for one that is written directly
     FILE* File = nullptr;
     bool Closed = false;
 };
 
-}  // namespace Tools
+}  // namespace Capture

@@ -13,12 +13,20 @@
 //   (SIGKILL) leaves its record, and FinishInterrupted, called when the tool
 //   next starts, takes the set back by it, or, where the record says the set
 //   was in place, removes what was kept. Either way no hidden name is left.
+//   A record is trusted no further than its names: it may only have the
+//   tool's own hidden names removed or moved, those that carry its token
+//   (capture/hidden_names.h); one that names anything else, or cannot be
+//   read, is set aside whole, untouched.
 // - The signals that end the run are held from the record to the end: one
 //   that comes on the way takes the set back, and is let in once that is
 //   done (or, if it came after the set was in place, once it is tidied).
 // - A destination that cannot be replaced (a device, a FIFO) gets a copy of
 //   its staged file first, before anything else is placed: such a copy cannot
 //   be taken back, so a failing one leaves every other destination untouched.
+// - Two runs into the same folders take turns: each holds a lock on every
+//   folder it puts files in (KeepOthersOut) from before it looks at what the
+//   destinations hold until it ends, so whatever the two write, the folders
+//   hold one run's whole set afterwards, the later one's.
 //
 // Any output is one more staged file and its destination: nothing here knows
 // what the files hold.
@@ -27,10 +35,45 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
-namespace Tools {
+namespace Capture {
+
+// Exclusive locks (flock) on folders, taken in one order (by device and
+// inode), so that two holders that want some of the same never wait for
+// each other. A folder that cannot be opened or locked (its file system
+// keeps no locks, as NFS keeps none on folders) is passed over.
+class FolderLocks {
+public:
+    FolderLocks() = default;
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+    ~FolderLocks() { Release(); }
+
+    // Locks every folder that this, or besides (when given), does not hold
+    // yet. A folder another holds is waited for when wait is true (waiting
+    // is told its name first); otherwise nothing is taken and the answer is
+    // false.
+    bool Take(const std::vector<std::string>& folders, bool wait, const FolderLocks* besides = nullptr,
+              const std::function<void(const std::string&)>& waiting = {});
+    bool Holds(dev_t device, ino_t inode) const;
+    void Release();
+
+private:
+    struct Held {
+        dev_t Device;
+        ino_t Inode;
+        int Fd;
+        std::string Path;
+    };
+    std::vector<Held> Locks;
+};
+
+// A record's size at most: a larger one is not the tool's, and one the tool
+// would write larger fails the placement before anything is replaced.
+constexpr size_t MostRecordBytes = size_t{256} << 20;
 
 class Placement {
 public:
@@ -39,10 +82,18 @@ public:
     Placement& operator=(const Placement&) = delete;
     ~Placement();
 
+    // Other runs of the tool kept out of these folders (those the
+    // destinations are in) from now until the process ends: a run that wants
+    // one of them waits, and waiting is told which. Call before looking at
+    // what the destinations hold.
+    void KeepOthersOut(const std::vector<std::string>& folders, const std::function<void(const std::string&)>& waiting);
+    const FolderLocks& KeptOut() const { return Out; }
+
     // The finished file open as staged, with no name, takes destination's
-    // place (destination: a regular file, or nothing yet). named is the
-    // output as the user named it, for the message if it fails.
-    void Put(int staged, const std::string& destination, const std::string& named);
+    // place (destination: a regular file, or nothing yet), by way of the
+    // hidden name hidden beside it. named is the output as the user named
+    // it, for the message if it fails.
+    void Put(int staged, const std::string& hidden, const std::string& destination, const std::string& named);
     // The same for a file staged under a hidden name on destination's file
     // system. What destination held is kept in keepIn (a folder on that file
     // system; destination's own by default).
@@ -97,6 +148,7 @@ private:
     std::vector<Step> Steps;
     std::vector<Copying> Copies;
     std::vector<std::string> Folders;
+    FolderLocks Out;
     std::string RecordPath;
     int RecordFd = -1;
     std::atomic<bool> Done = false;
@@ -108,9 +160,18 @@ private:
 std::vector<std::string> RecordFolders();
 
 // Finishes or takes back, as its record says, every placement that a process
-// killed on the way left (a record that no living process holds). Returns a
-// line for the user about each, and about anything it could not do (that
-// record is then kept, to be tried again).
-std::vector<std::string> FinishInterrupted();
+// killed on the way left (a record that no living process holds), each with
+// the folders it is in locked (waiting for them, or, for a caller holding
+// locks of its own in holding, leaving a record whose folders another holds
+// to a later start). Returns a line for the user about each, and about
+// anything it could not do (that record is then kept, to be tried again). A
+// record that cannot be read, or that names a file not of its own, is set
+// aside as bad-placement-TOKEN, one line naming it (and the file).
+std::vector<std::string> FinishInterrupted(const Placement* holding = nullptr,
+                                           const std::function<void(const std::string&)>& waiting = {});
 
-}  // namespace Tools
+// Whether the run whose hidden names carry token has a record still
+// (living, or left to be finished): its names are the record's.
+bool RecordLeftBy(const std::string& token);
+
+}  // namespace Capture

@@ -2,7 +2,7 @@
 
 #include <png.h>
 
-namespace Tools {
+namespace Capture {
 
 bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_t>& png, std::string& error) {
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
@@ -29,4 +29,4 @@ bool EncodePng(int width, int height, const uint32_t* pixels, std::vector<uint8_
     return true;
 }
 
-}  // namespace Tools
+}  // namespace Capture

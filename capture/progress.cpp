@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -90,4 +90,4 @@ void Progress::Clear() {
     WriteAll("\r\033[K", 4);
 }
 
-}  // namespace Tools
+}  // namespace Capture

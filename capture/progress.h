@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace Tools {
+namespace Capture {
 
 class Progress {
 public:
@@ -40,4 +40,4 @@ private:
 // time, 4 min 40 s left". wallSeconds is the time the run has taken so far.
 std::string ProgressLine(double done, double total, Progress::Unit unit, double wallSeconds);
 
-}  // namespace Tools
+}  // namespace Capture

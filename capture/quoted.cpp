@@ -1,6 +1,6 @@
 #include "capture/quoted.h"
 
-namespace Tools {
+namespace Capture {
 
 std::string Quoted(std::string_view name) {
     bool plain = true;
@@ -31,4 +31,4 @@ std::string InQuotes(std::string_view name) {
     return quoted == name ? "'" + quoted + "'" : quoted;
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace Tools {
+namespace Capture {
 
 // As it is when every character is printable, otherwise in the shell's
 // $'...' quoting (\n, \t, \xHH and so on), which can be pasted back.
@@ -12,4 +12,4 @@ std::string Quoted(std::string_view name);
 // In quotes either way: 'name', or $'...'.
 std::string InQuotes(std::string_view name);
 
-}  // namespace Tools
+}  // namespace Capture

@@ -18,7 +18,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -408,4 +408,4 @@ bool VideoWriter::Finish(std::string& error) {
     return !Failed;
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-namespace Tools {
+namespace Capture {
 
 enum class VideoCodec { Vp9, H264 };
 
@@ -101,4 +101,4 @@ private:
     std::thread Thread;
 };
 
-}  // namespace Tools
+}  // namespace Capture

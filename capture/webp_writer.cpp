@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace Tools {
+namespace Capture {
 
 namespace {
 
@@ -216,4 +216,4 @@ bool JoinedWebp::Finish(std::string& error) {
     return Put(header, sizeof header, 0, error);
 }
 
-}  // namespace Tools
+}  // namespace Capture

@@ -20,7 +20,7 @@
 
 struct WebPAnimEncoder;
 
-namespace Tools {
+namespace Capture {
 
 class AnimatedWebp {
 public:
@@ -77,4 +77,4 @@ private:
     uint64_t End = 0;             // where the next chunk goes
 };
 
-}  // namespace Tools
+}  // namespace Capture

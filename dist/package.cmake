@@ -1,19 +1,7 @@
 # The Debian package, made by CPack's DEB generator from what the install
 # rules install: `tools/package` configures a build for /usr and runs it.
-set(MORVENTIL_MAINTAINER "The Morventil authors <morventil@example.org>" CACHE STRING
-    "The package's maintainer, as Debian writes one: a name and an address")
-
-# The package's copyright file (Debian's machine-readable format), from
-# LICENSE, and its changelog; both filled in from this file's settings.
-file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-string(REGEX MATCH "Copyright \\(c\\) ([^\n]*)" _ "${licence}")
-set(MORVENTIL_COPYRIGHT ${CMAKE_MATCH_1})
-string(REGEX REPLACE "^.*\n\n(Permission)" "\\1" licence "${licence}")
-string(STRIP "${licence}" licence)
-string(REPLACE "\n\n" "\n.\n" licence "${licence}")
-string(REPLACE "\n" "\n " licence "${licence}")
-set(MORVENTIL_LICENSE_TEXT " ${licence}")
-configure_file(debian/copyright.in ${generated}/copyright @ONLY)
+# The package's copyright file, into generated/, and its changelog.
+include(${CMAKE_CURRENT_LIST_DIR}/debian/copyright.cmake)
 execute_process(COMMAND date -u -R -d ${MORVENTIL_RELEASE_DATE}
   OUTPUT_VARIABLE MORVENTIL_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 configure_file(debian/changelog.in ${generated}/changelog @ONLY)

@@ -45,7 +45,6 @@
 #include <vector>
 
 #include "measure/process_cpu.h"
-#include "palette/sweeps.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/frames.h"
 #include "platform/desktop/presenter.h"
@@ -53,9 +52,10 @@
 #include "platform/emulated/gentle.h"
 #include "platform/emulated/scaler.h"
 #include "platform/emulated/target.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
 #include "platform/unix/x11_image.h"
+#include "program/library/graph.h"
+#include "program/library/runtime.h"
+#include "program/palette/sweeps.h"
 #include "replay/replay.h"
 
 namespace {
@@ -110,39 +110,43 @@ std::vector<uint32_t> AnimatedFrame() {
     for (int i = 0; i < 40; ++i) SweepPalette(i % 3 == 0, i % 2 == 0, static_cast<uint8_t>(1 + i % 3));
     vga.Elapse(Emulated::DotsPerFrame);
     vga.Scan();
-    return {vga.CompletedFrame(), vga.CompletedFrame() + Emulated::Vga::FramePixels};
+    return {vga.BeamFrame(), vga.BeamFrame() + Emulated::Vga::FramePixels};
 }
 
-void SoftenFrame(benchmark::State& state) {
-    const std::vector<uint32_t> first = AnimatedFrame();
-    for (int i = 0; i < 5; ++i) SweepPalette(i % 2 == 0, true, 2);
+// The gentle view's softener on the running animation: a frame of the beam
+// and the sweeps of one frame of the gentle view's slower machine (about a
+// sixth of a sweep), made and softened, against the same without softening.
+void Soften(benchmark::State& state, bool soften) {
+    AnimatedFrame();
     Emulated::Vga& vga = Emulated::TheVga();
-    vga.Elapse(Emulated::DotsPerFrame);
-    vga.Scan();
-    const std::vector<uint32_t> second(vga.CompletedFrame(), vga.CompletedFrame() + Emulated::Vga::FramePixels);
     static Emulated::Softener softener;
     softener.Reset();
     uint64_t frame = 0;
     for (auto _ : state) {
         ++frame;
-        softener.Take((frame / 8 % 2 == 0 ? first : second).data(), frame);
+        if (frame % 6 == 0) SweepPalette(frame % 12 == 0, frame % 18 != 0, static_cast<uint8_t>(1 + frame % 3));
+        vga.Elapse(Emulated::DotsPerFrame);
+        vga.Scan();
+        if (soften) softener.Take(vga, vga.FramesCompleted());
         benchmark::DoNotOptimize(softener.Frame());
     }
 }
+void SoftenFrame(benchmark::State& state) { Soften(state, true); }
+void UnsoftenedFrame(benchmark::State& state) { Soften(state, false); }
 BENCHMARK(SoftenFrame);
+BENCHMARK(UnsoftenedFrame);
 
 void Scale(benchmark::State& state, bool gentle) {
     const std::vector<uint32_t> frame = AnimatedFrame();
-    Emulated::ShowGently(gentle);  // the gentle view blends in linear light
     const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
     Emulated::Scaler scaler;
-    scaler.Resize(width, height);
+    // The gentle view's picture has no blends.
+    scaler.Resize(width, height, gentle ? Emulated::Scaler::Seams::Nearest : Emulated::Scaler::Seams::Blended);
     std::vector<uint32_t> out(static_cast<size_t>(width) * height);
     for (auto _ : state) {
         scaler.Draw(frame.data(), out.data(), width);
         benchmark::DoNotOptimize(out.data());
     }
-    Emulated::ShowGently(false);
 }
 void ScaleFrame(benchmark::State& state) { Scale(state, false); }
 void ScaleGentleFrame(benchmark::State& state) { Scale(state, true); }
@@ -208,8 +212,8 @@ BENCHMARK(PresentFrame)->ArgNames({"route", "height"})->ArgsProduct(Presenting)-
 // The X server's CPU time so far, in milliseconds: the process at the other
 // end of the window's connection, when it is on this machine.
 double ServerCpuMs(Display* x) {
-    const pid_t server = x != nullptr ? Tools::ServerOf(x) : 0;
-    return server != 0 ? Tools::CpuMs(server) : 0;
+    const pid_t server = x != nullptr ? Measure::ServerOf(x) : 0;
+    return server != 0 ? Measure::CpuMs(server) : 0;
 }
 
 // The running animation as the program shows it: sweeps at the 1991 bus

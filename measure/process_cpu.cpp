@@ -4,7 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace Tools {
+namespace Measure {
 
 double CpuMs(pid_t pid) {
     char path[64];
@@ -25,4 +25,4 @@ pid_t ServerOf(Display* display) {
     return peer.pid;
 }
 
-}  // namespace Tools
+}  // namespace Measure

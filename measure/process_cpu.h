@@ -5,7 +5,7 @@
 #include <X11/Xlib.h>
 #include <sys/types.h>
 
-namespace Tools {
+namespace Measure {
 
 // User and system time of the process, in milliseconds; 0 when it cannot be
 // read (no such process).
@@ -15,4 +15,4 @@ double CpuMs(pid_t pid);
 // local one; 0 otherwise.
 pid_t ServerOf(Display* display);
 
-}  // namespace Tools
+}  // namespace Measure

@@ -46,8 +46,8 @@ extern char** environ;
 
 namespace {
 
-using Tools::CpuMs;
-using Tools::ServerOf;
+using Measure::CpuMs;
+using Measure::ServerOf;
 
 // The nested frames show 21 colours down the middle of the screen; a text
 // screen, DOSBox's included, a handful.

@@ -2,12 +2,12 @@
 
 #include <stdint.h>
 
-#include "app/morventil.h"
-#include "palette/animate.h"
-#include "palette/sweeps.h"
-#include "platform/runtime.h"
-#include "scene/bars.h"
-#include "scene/title.h"
+#include "program/app/morventil.h"
+#include "program/library/runtime.h"
+#include "program/palette/animate.h"
+#include "program/palette/sweeps.h"
+#include "program/scene/bars.h"
+#include "program/scene/title.h"
 
 namespace Replay {
 

@@ -16,7 +16,8 @@ testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          xscreensaver procps clang-format-14 ffmpeg
          emscripten node-acorn chromium firefox-esr python3-websocket
          libgl1-mesa-dri git weston fluxbox
-         g++-mingw-w64-x86-64 wine64 icoutils nsis)
+         g++-mingw-w64-x86-64 wine64 icoutils nsis xserver-xephyr x11-xserver-utils osslsigncode
+         retroarch libretro-core-info dbus qemu-user g++-aarch64-linux-gnu)
 
 packages=("${program[@]}")
 case "${1:-}" in

@@ -7,8 +7,8 @@
 #include <stdint.h>
 
 #include "platform/dos/com.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
+#include "program/library/graph.h"
+#include "program/library/runtime.h"
 #include "replay/replay.h"
 #include "tests/dos/dosio.h"
 

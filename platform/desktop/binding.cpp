@@ -3,7 +3,7 @@
 
 #include <stdio.h>
 
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 
 namespace Host {
 

@@ -9,12 +9,16 @@
 //   --start-screen  a start screen with the warning before anything flashes
 //                   (the menu entry's way in)
 //
-// Options may stand anywhere and in any order; "--" ends them. An argument
-// that begins as an option does on the system ("-", on Windows "/" too) and
-// is none of these is a fault, and so is an option's name written without
-// its dashes ("gentle"), which would otherwise start the full effect for
-// someone who asked for the gentle view; any other argument is ignored, as
-// the original ignored its command line.
+// Options may stand anywhere and in any order; "--" ends them. On Windows
+// they may also be written after '/', in any case (/gentle, /START-SCREEN),
+// as Windows's own programs take them. Everything else that begins with a
+// dash is a fault: an unknown option, and also an option written in another
+// case (--Gentle), with one dash (-gentle) or with the en or em dash that
+// word processors make of "--" (U+2013, U+2014, as UTF-8), and an option's
+// name without its dashes ("gentle", "GENTLE"). Each of those would
+// otherwise start the full effect for someone who asked for the gentle
+// view; the fault names the option meant. Any other argument is ignored,
+// as the original ignored its command line.
 #pragma once
 
 namespace Host {
@@ -25,9 +29,9 @@ struct CommandLine {
     bool Gentle = false;
     bool StartScreen = false;
     // Action::Fault: the first argument that is no option of the program,
-    // or an option's name without its dashes (Undashed: "gentle").
+    // and where it reads as one mistyped, the option meant ("--gentle").
     const char* Unknown = nullptr;
-    bool Undashed = false;
+    const char* Meant = nullptr;
 };
 
 // A fault outweighs --help and --version; of those two, the first given

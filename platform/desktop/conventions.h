@@ -7,9 +7,9 @@
 
 namespace Host::Conventions {
 
-// The characters an option begins with: an argument that begins with none
-// of them is no option, and is ignored.
-extern const char OptionMarks[];
+// Whether an option may also be written after '/', its name in any case,
+// as Windows's own programs take them (/gentle).
+extern const bool SlashOptions;
 // The spellings of the help option beside --help and -h; the list ends with
 // a null.
 extern const char* const MoreHelpSpellings[];

@@ -9,8 +9,9 @@
 #include "platform/desktop/window_system.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/pace.h"
+#include "platform/emulated/shown.h"
 #include "platform/emulated/target.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 
 namespace Host {
 
@@ -86,9 +87,10 @@ void Service(const Vga& vga) {
     // moment its refresh falls on in the beam's time.
     const uint64_t now = Pace::WallNsAt(vga.Clock);
     if (!Timing.Due(now, Fresh(vga))) return;
-    Shows->Present(vga.CompletedFrame(), vga.FramesCompleted(), vga.LinesChanged());
+    const Emulated::ShownFrames& shown = Emulated::Shown();
+    Shows->Present(shown.Frame(), vga.FramesCompleted(), shown.LinesChanged());
     ShownFrame = vga.FramesCompleted();
-    ++Shown;
+    ++Host::Shown;
     Timing.Shown(now);
 }
 

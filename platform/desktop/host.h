@@ -22,6 +22,11 @@ struct Binding {
     // Any key, click or move of the mouse ends the run with EndedFromOutside
     // (a Windows screensaver's way).
     bool InputEnds = false;
+    // Screen::FullScreen: the picture on the monitor at 0, 0 (on Windows the
+    // primary), every other monitor covered in black, as a screensaver
+    // covers the desktop. Else the picture opens on the monitor the program
+    // was started from, and the others are left as they are.
+    bool EveryMonitor = false;
     // SIGINT, SIGTERM, closing the window and losing the display end the run
     // with this status: the operating system's Ctrl-C gives 255.
     uint8_t EndedFromOutside = 255;
@@ -38,6 +43,10 @@ const Binding& Bound();
 [[noreturn]] void CannotStart(const char* why);
 // Why, when the display's connection is lost before the window shows the run.
 constexpr char DisplayLost[] = "the display went away while graphics started";
+// Why SDL could not make a window, for the line that says so: SDL's reason,
+// and where that is a missing OpenGL (on Wayland SDL needs EGL for every
+// window), what to do about it.
+void WhyNoWindow(char* said, unsigned long room);
 // The window the binding names (Screen::Foreign) is not there:
 // "<Program>: no window 0x<id>", and the run ends with 1.
 [[noreturn]] void NoSuchWindow();

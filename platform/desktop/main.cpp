@@ -7,13 +7,14 @@
 #include <SDL.h>
 #include <stdio.h>
 
-#include "app/morventil.h"
 #include "platform/desktop/command_line.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/help.h"
+#include "platform/desktop/host.h"
 #include "platform/desktop/messages.h"
 #include "platform/desktop/start_screen.h"
-#include "platform/emulated/gentle.h"
+#include "platform/emulated/shown.h"
+#include "program/app/morventil.h"
 
 namespace {
 
@@ -29,10 +30,10 @@ int main(int argc, char** argv) {
         case Host::CommandLine::Action::Version: return Host::ShowText(Version);
         case Host::CommandLine::Action::Fault: {
             char said[300];
-            if (line.Undashed)
+            if (line.Meant != nullptr)
                 snprintf(said, sizeof said,
-                         "morventil: '%s' is no option; did you mean '--%s'? (try 'morventil --help')", line.Unknown,
-                         line.Unknown);
+                         "morventil: '%.200s' is no option; did you mean '%s'? (try 'morventil --help')", line.Unknown,
+                         line.Meant);
             else
                 snprintf(said, sizeof said, "morventil: unknown option '%.200s' (try 'morventil --help')",
                          line.Unknown);
@@ -48,13 +49,14 @@ int main(int argc, char** argv) {
         if (choice == Host::StartChoice::Leave) return 0;
         // Without its warning the run does not start.
         if (choice == Host::StartChoice::Failed) {
-            char said[300];
-            snprintf(said, sizeof said, "morventil: cannot show the start screen: %.200s", SDL_GetError());
+            char why[400], said[450];
+            Host::WhyNoWindow(why, sizeof why);
+            snprintf(said, sizeof said, "morventil: cannot show the start screen: %s", why);
             Host::ShowError(said);
             return 1;
         }
         if (choice == Host::StartChoice::Gentle) gentle = true;
     }
-    Emulated::ShowGently(gentle);
+    Emulated::Shown().Choose(gentle ? Emulated::View::Gentle : Emulated::View::Full);
     RunMorventil();
 }

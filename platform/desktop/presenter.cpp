@@ -81,14 +81,16 @@ bool Presenter::Open(Route route) {
         route = AllRoutes[next++];
     }
     if (Way == nullptr) return false;
+    Way->Seams = Seams;
     Taken = route;
     Holds = 0;
     Whole = true;
     return true;
 }
 
-bool Presenter::Attach(SDL_Window* window, Route wanted) {
+bool Presenter::Attach(SDL_Window* window, Route wanted, Emulated::Scaler::Seams seams) {
     if (Window != nullptr) SDL_DelEventWatch(Watch, this);
+    Seams = seams;
     Way.reset();
     Window = window;
     Taken = Route::Unattached;

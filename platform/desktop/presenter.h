@@ -63,13 +63,15 @@ public:
     // of red, green and blue bits (RENDER), Picture for those of 32-bit
     // pixels (24 and 30 bits) and a colormap's 8 bits, Surface and Renderer
     // for those SDL knows (15 to 32 bits). False when the window can be
-    // drawn on no way at all.
-    bool Attach(SDL_Window* window, Route wanted = Route::Unattached);
+    // drawn on no way at all. seams: how the picture is scaled where this
+    // process scales it (scaler.h).
+    bool Attach(SDL_Window* window, Route wanted = Route::Unattached,
+                Emulated::Scaler::Seams seams = Emulated::Scaler::Seams::Blended);
     Route Using() const { return Taken; }
 
     // Shows a frame of 400 lines of 320 pixels; null shows black. number is
     // the beam's count of completed frames for it and linesChanged the
-    // beam's record of when each line last changed (Vga::LinesChanged):
+    // beam's record of when each line last changed (Vga::BeamLinesChanged):
     // with both, only what changed since the frame shown before is drawn.
     void Present(const uint32_t* frame, uint64_t number = 0, const uint64_t* linesChanged = nullptr);
     // The window must be drawn again (it was exposed, or resized) though no
@@ -86,6 +88,7 @@ private:
     SDL_Window* Window = nullptr;
     Route Taken = Route::Unattached;
     bool Chosen = false;  // the route is the cheapest, chosen again at a new size
+    Emulated::Scaler::Seams Seams = Emulated::Scaler::Seams::Blended;
     std::unique_ptr<Routes::Way> Way;
     int Width = 0, Height = 0;  // the window's size when last shown
     uint64_t Holds = 0;         // the frame the route's picture holds (0: none)

@@ -41,7 +41,7 @@ void SurfaceWay::Show(const uint32_t* frame, const bool* changed, bool exposed) 
         Last = surface;
         LastWidth = surface->w;
         LastHeight = surface->h;
-        Scale.Resize(picture.Width, picture.Height);
+        Scale.Resize(picture.Width, picture.Height, Seams);
         changed = nullptr;
         exposed = true;
         if (frame == nullptr) {

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/emulated/scaler.h"
+
 struct SDL_Window;
 
 namespace Host::Routes {
@@ -19,6 +21,9 @@ public:
     virtual void Show(const uint32_t* frame, const bool* changed, bool exposed) = 0;
     // Gets ready what the first Show would otherwise wait for.
     virtual void Ready() {}
+    // How the way's own scaling makes the picture's seams (set before the
+    // first Show; the server's and the graphics card's scaling blend).
+    Emulated::Scaler::Seams Seams = Emulated::Scaler::Seams::Blended;
 };
 
 // X11 with RENDER and MIT-SHM: rows scaled here at the frame's width, the

@@ -6,11 +6,12 @@
 #include <algorithm>
 
 #include "platform/desktop/host.h"
+#include "platform/desktop/monitors.h"
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/window_system.h"
 #include "platform/emulated/target.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
+#include "program/library/machine.h"
+#include "program/library/runtime.h"
 
 namespace Host {
 
@@ -176,8 +177,10 @@ StartChoice ShowStartScreen() {
     if (!Emulated::Target::Present()) return StartChoice::NoDisplay;
     // Ctrl-C and SIGTERM end it as they end the run, with 255.
     Machine::TakeOverHandlers();
+    // On the monitor it was started from, as the run's window.
+    const int display = PlaceFullScreen(false).Monitor;
     SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
+    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0 || desktop.w <= 0 || desktop.h <= 0) {
         desktop.w = 1280;
         desktop.h = 960;
     }
@@ -189,8 +192,9 @@ StartChoice ShowStartScreen() {
     // have none: there SDL makes it of a texture, or the screen would never
     // show.
     if (!NoSurfaceOfItsOwn()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                          320 * multiple, 240 * multiple, SDL_WINDOW_RESIZABLE);
+    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", centred, centred, 320 * multiple, 240 * multiple,
+                                          SDL_WINDOW_RESIZABLE);
     // No window, no warning: nothing is started.
     if (window == nullptr) return StartChoice::Failed;
     SDL_SetWindowMinimumSize(window, 320, 240);

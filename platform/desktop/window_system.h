@@ -26,6 +26,12 @@ void FollowSize(SDL_Window* window);
 // SDL did not make it.
 void AskForExposes(SDL_Window* window);
 
+// Where on the desktop the program was started from, where the window
+// system tells: its window opens full screen on the monitor there (Windows:
+// the monitor the shell started it on, else its console window's, else the
+// pointer's). False where it does not tell: the monitor at 0, 0.
+bool StartedAt(int* x, int* y);
+
 // Whether the key is Ctrl+Break, as the window system reports it.
 bool IsCtrlBreak(const SDL_Keysym& key);
 

@@ -1,7 +1,7 @@
 // The display adapter on the PC itself: the video BIOS (INT 10h) for the
 // hardware test, mode sets, palette registers and the 8x8 font; the colour
 // table through its ports; video memory at A000h.
-#include "platform/adapter.h"
+#include "program/library/adapter.h"
 
 #include "platform/dos/bios_font.h"
 #include "platform/dos/com.h"

@@ -2,12 +2,12 @@
 // through INT 16h, the console written straight into text memory at the BIOS
 // cursor, the interrupt vectors for Ctrl-Break, Ctrl-C and the divide fault,
 // and the stack check the program's own routines make on entry.
-#include "platform/machine.h"
+#include "program/library/machine.h"
 
-#include "platform/adapter.h"
 #include "platform/dos/com.h"
 #include "platform/dos/realmode.h"
-#include "platform/runtime.h"
+#include "program/library/adapter.h"
+#include "program/library/runtime.h"
 
 using namespace RealMode;
 
@@ -100,10 +100,10 @@ asm(".text\n"
     "    pushl %edx\n"
     "    calll DosDivideFault\n");
 
-// The stack check. The program's own routines (app/, scene/, palette/) are
-// compiled with -finstrument-functions, so each calls the entry hook once
-// its frame (return address, saved registers, locals) is set up, with the
-// hook's two arguments (the routine, its call site) and return address on
+// The stack check. The program's own routines (program/app/, scene/ and
+// palette/) are compiled with -finstrument-functions, so each calls the entry
+// hook once its frame (return address, saved registers, locals) is set up,
+// with the hook's two arguments (the routine, its call site) and return address on
 // top: 12 bytes below the frame. When no more than 512 bytes of the stack
 // remain below the frame, the routine had no more than its frame plus 512
 // bytes free on entry, and the run ends with run-time error 202. The report

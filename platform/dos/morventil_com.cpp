@@ -1,5 +1,5 @@
 // The demo as a .COM: the whole run, ended by HaltProgram.
-#include "app/morventil.h"
 #include "platform/dos/com.h"
+#include "program/app/morventil.h"
 
 void ComMain() { RunMorventil(); }

@@ -10,10 +10,10 @@
 // register takes the value with the second). Video memory is memory, not a
 // port: pixels and Bar's spans cost no bus time, so the scene drawn while the
 // screen is blanked is complete long before the next frame begins.
-#include "platform/adapter.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/pace.h"
 #include "platform/emulated/target.h"
+#include "program/library/adapter.h"
 
 namespace Emulated {
 

@@ -6,7 +6,7 @@
 #include <stdint.h>
 
 #include "platform/emulated/vga.h"
-#include "platform/machine.h"
+#include "program/library/machine.h"
 
 namespace Emulated {
 

@@ -1,5 +1,5 @@
 // One pixel's transitions by the three flash rules, frame by frame: what the
-// flash measure counts (measure/flash_meter.h says how they make flashes)
+// flash measure counts (flash/flash_meter.h says how they make flashes)
 // and what the gentle view keeps rare, from one definition.
 //
 // - General: relative luminance followed through peaks and valleys with a

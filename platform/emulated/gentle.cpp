@@ -2,46 +2,15 @@
 
 #include <string.h>
 
-#include "platform/emulated/emulated.h"
-
 namespace Emulated {
 
 namespace {
-
-Softener TheSoftener;
-bool Gentle = false;
 
 uint16_t Towards(uint16_t shown, uint16_t target) {
     constexpr int Step = Softener::StepPerFrame;
     if (target > shown) return static_cast<uint16_t>(target - shown > Step ? shown + Step : target);
     return static_cast<uint16_t>(shown - target > Step ? shown - Step : target);
 }
-
-}  // namespace
-
-void ShowGently(bool gentle) {
-    Gentle = gentle;
-    Vga& vga = TheVga();
-    vga.PortWriteDots = gentle ? PortWriteDotsOf1991 * GentleSlowdown : PortWriteDotsOf1991;
-    // The full effect leaves the softener's memory untouched.
-    if (gentle) TheSoftener.Reset();
-    vga.Gentle = gentle ? &TheSoftener : nullptr;
-}
-
-bool ShownGently() { return Gentle; }
-
-void Softener::Reset() {
-    memset(Pixels, 0, sizeof Pixels);
-    const FlashRules::Colour black = FlashRules::Measure(0);
-    for (Pixel& p : Pixels) p.Rules.Start(black);
-    // Every pixel's state is its left neighbour's, but for the first of a line.
-    memset(SameAsLeft, 1, sizeof SameAsLeft);
-    for (int line = 0; line < VisibleLines; ++line) SameAsLeft[line * Vga::Width] = 0;
-    for (uint32_t& p : Shown) p = 0xFF000000u;
-    memset(LineChanged, 0, sizeof LineChanged);
-}
-
-namespace {
 
 uint32_t Encode(const uint16_t linear[3]) {
     const Light::Curves& curves = Light::TheCurves();
@@ -50,91 +19,312 @@ uint32_t Encode(const uint16_t linear[3]) {
            uint32_t{curves.FromLinear[linear[1] >> Shift]} << 8 | curves.FromLinear[linear[2] >> Shift];
 }
 
+constexpr float LowShare = Light::RedShare - Margin::RedShare;
+constexpr float HighShare = Light::RedShare + Margin::RedShare;
+constexpr float AnyLevel = 1e30f;  // the red swing has no condition on its lower end
+
+bool InBand(float share) { return share >= LowShare && share < HighShare; }
+
+// The target moved off the band around the line of saturated red, to the
+// side given (above: more saturated, by less green and blue; below: less, by
+// less red), a little beyond its edge so that the 8-bit code it is shown as
+// lies beyond it too. Dim colours, whose red swing stays below a transition
+// on either side, are left as they are.
+void OffTheBand(uint16_t linear[3], bool above) {
+    const float r = linear[0], g = linear[1], b = linear[2];
+    const float sum = r + g + b;
+    if (sum <= 0 || !InBand(r / sum)) return;
+    if (Light::RedSwingScale * (r - g - b) / Softener::LinearMax < Margin::RedSwingStep / 2) return;
+    for (float beyond = 0.01f; beyond < 0.2f; beyond += 0.01f) {
+        uint16_t at[3] = {linear[0], linear[1], linear[2]};
+        if (above) {
+            const float t = HighShare + beyond, k = r * (1 - t) / (t * (g + b));
+            at[1] = static_cast<uint16_t>(g * k);
+            at[2] = static_cast<uint16_t>(b * k);
+        } else {
+            const float t = LowShare - beyond;
+            at[0] = static_cast<uint16_t>(t * (g + b) / (1 - t));
+        }
+        if (!InBand(Softener::Read(Encode(at) & 0xFFFFFF).Share)) {
+            memcpy(linear, at, sizeof at);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
-uint32_t Softener::Step(Pixel& p, uint32_t shown, const uint16_t target[3], uint64_t completed) {
-    uint16_t to[3];
-    for (int c = 0; c < 3; ++c) to[c] = Towards(p.Linear[c], target[c]);
-    uint32_t colour = Encode(to);
-    if (colour == shown) {  // the same colour shown: no transition
-        memcpy(p.Linear, to, sizeof to);
-        return shown;
+Softener::Reading Softener::Read(uint32_t rgb) {
+    Reading m;
+    m.Exact = FlashRules::Measure(rgb);
+    const float r = Light::Linear(rgb >> 16 & 255), g = Light::Linear(rgb >> 8 & 255), b = Light::Linear(rgb & 255);
+    const float sum = r + g + b;
+    m.Share = sum > 0 ? r / sum : 0;
+    m.Swing = Light::RedSwingScale * (r - g - b);
+    m.RedLow = sum > 0 && m.Share >= LowShare;
+    return m;
+}
+
+void Softener::Budget::Start(const Reading& r) {
+    memset(this, 0, sizeof *this);
+    Rules.Start(r.Exact);
+    Low = High = r.Exact.Luminance;
+    RedSide = r.Share >= Light::RedShare;
+    SideSwingLow = SideSwingHigh = RedSide ? r.Swing : 0;
+    AnchorU = r.Exact.U;
+    AnchorV = r.Exact.V;
+    AnchorRed = r.RedLow;
+}
+
+Softener::Budget::Events Softener::Budget::Take(const Reading& r) {
+    using FlashRules::Turns;
+    Events events{Rules.Take(r.Exact), 0};
+    if (Turns(Low, High, Direction, r.Exact.Luminance, Margin::LuminanceStep, Margin::DarkerBelow))
+        events.Margins |= FlashRules::General;
+    // The red swing of the side of the band it was last beyond; in the band
+    // the line's own transitions count too, as an encoding may read the
+    // colours there either way: a crossing counts twice.
+    if (r.Share >= HighShare) RedSide = 1;
+    if (r.Share < LowShare) RedSide = 0;
+    if (Turns(SideSwingLow, SideSwingHigh, SideSwingDirection, RedSide ? r.Swing : 0, Margin::RedSwingStep, AnyLevel))
+        events.Margins |= FlashRules::SaturatedRed;
+    if (InBand(r.Share)) events.Margins |= events.Exact & FlashRules::SaturatedRed;
+    const float du = r.Exact.U - AnchorU, dv = r.Exact.V - AnchorV;
+    if ((r.RedLow || AnchorRed) && du * du + dv * dv > Margin::ChromaticityStep * Margin::ChromaticityStep) {
+        AnchorRed = r.RedLow;
+        AnchorU = r.Exact.U;
+        AnchorV = r.Exact.V;
+        events.Margins |= FlashRules::Red;
     }
-    FlashRules::Tracker rules = p.Rules;
-    uint8_t events = rules.Take(FlashRules::Measure(colour & 0xFFFFFF));
-    const uint32_t oldest = p.Transitions[GentleTransitionsPerWindow - 1];
-    const bool room = oldest == 0 || completed - (oldest - 1) >= static_cast<uint64_t>(GentleWindowFrames);
-    if (events != 0 && !room) {
-        // The longest part of the step, in sixteenths, that makes no
-        // transition; none at all holds the pixel.
-        const uint16_t from[3] = {p.Linear[0], p.Linear[1], p.Linear[2]};
-        int made = 0, failed = 16;
+    return events;
+}
+
+void Softener::Reset() {
+    Budget black;
+    black.Start(Read(0));
+    for (int v = 0; v < MostStates; ++v) {
+        State& s = States[v];
+        memset(&s, 0, sizeof s);
+        s.Value = static_cast<uint16_t>(v < Values ? v : 0);
+        s.Colour = 0xFF000000u;
+        s.Kept = black;
+    }
+    Frees = 0;
+    for (int v = MostStates - 1; v >= Values; --v) Free[Frees++] = v;
+    InUse = Values;
+    // Video memory as a mode set leaves it: every pixel 0.
+    memset(Memory, 0, sizeof Memory);
+    memset(Of, 0, sizeof Of);
+    States[0].Pixels = Vga::Width * Vga::Height;
+    for (RowRuns& runs : Runs) {
+        runs.Count = 1;
+        runs.End[0] = Vga::Width;
+        runs.State[0] = 0;
+    }
+    Text = true;
+    for (uint32_t& p : Shown) p = 0xFF000000u;
+    memset(LineChanged, 0, sizeof LineChanged);
+}
+
+bool Softener::Same(const State& a, const State& b) const {
+    return a.Colour == b.Colour && memcmp(a.Linear, b.Linear, sizeof a.Linear) == 0 &&
+           memcmp(&a.Kept, &b.Kept, sizeof a.Kept) == 0;
+}
+
+int Softener::Own(const State& from) {
+    if (Frees == 0) return -1;
+    const int id = Free[--Frees];
+    if (id >= InUse) InUse = id + 1;
+    States[id] = from;
+    States[id].Pixels = 0;
+    return id;
+}
+
+void Softener::Rows(const Vga& vga) {
+    // Pixels whose value changed take their state with them: to the new
+    // value's when the two agree (or no pixel shows the new value yet), else
+    // to one of their own that follows the new value, until they agree.
+    for (int row = 0; row < Vga::Height; ++row) {
+        const uint8_t* now = vga.VideoMemory + row * Vga::Width;
+        uint8_t* was = Memory + row * Vga::Width;
+        if (memcmp(now, was, Vga::Width) == 0) continue;
+        uint16_t* of = Of + row * Vga::Width;
+        int lastFrom = -1, lastValue = -1, lastTo = -1;
+        for (int x = 0; x < Vga::Width; ++x) {
+            if (now[x] == was[x]) continue;
+            const int from = of[x], value = now[x];
+            int to = lastTo;
+            if (from != lastFrom || value != lastValue) {
+                State& target = States[value];
+                if (target.Pixels == 0) {
+                    const uint32_t pixels = target.Pixels;
+                    target = States[from];
+                    target.Value = static_cast<uint16_t>(value);
+                    target.Pixels = pixels;
+                    to = value;
+                } else if (Same(States[from], target)) {
+                    to = value;
+                } else {
+                    to = Own(States[from]);
+                    // None left (a picture redrawn pixel by pixel while its
+                    // colours move): the pixel takes its value's state.
+                    if (to < 0) to = value;
+                    States[to].Value = static_cast<uint16_t>(value);
+                }
+                lastFrom = from;
+                lastValue = value;
+                lastTo = to;
+            }
+            of[x] = static_cast<uint16_t>(to);
+            ++States[to].Pixels;
+            if (--States[from].Pixels == 0 && from >= Values) Free[Frees++] = from;
+        }
+        memcpy(was, now, Vga::Width);
+        RowRuns& runs = Runs[row];
+        runs.Count = 0;
+        for (int x = 0; x < Vga::Width; ++x) {
+            if (runs.Count == 0 || of[x] != runs.State[runs.Count - 1]) runs.State[runs.Count++] = of[x];
+            runs.End[runs.Count - 1] = static_cast<uint16_t>(x + 1);
+        }
+        // Drawn anew.
+        LineChanged[2 * row] = LineChanged[2 * row + 1] = UINT64_MAX;
+    }
+}
+
+bool Softener::Room(const Budget& b, Budget::Events events, const Reading& shown, const Reading& next) {
+    constexpr uint8_t Rules[3] = {FlashRules::General, FlashRules::Red, FlashRules::SaturatedRed};
+    // A colour that comes into the band crosses the line of saturated red in
+    // it, or goes back, and leaves it: it comes in only with room for both.
+    const bool entering = InBand(next.Share) && !InBand(shown.Share);
+    for (int rule = 0; rule < 3; ++rule) {
+        if ((events.Exact & Rules[rule]) != 0 && b.Transitions[0][rule][GentleTransitionsPerWindow - 1] != 0)
+            return false;
+        const int needed = rule == 2 && entering ? 2 : (events.Margins & Rules[rule]) != 0 ? 1 : 0;
+        if (needed > 0 && b.Transitions[1][rule][GentleTransitionsPerWindow - needed] != 0) return false;
+    }
+    return true;
+}
+
+void Softener::Step(State& s, uint32_t target, uint64_t completed) {
+    const Light::Curves& curves = Light::TheCurves();
+    uint16_t goal[3] = {curves.ToLinear[target >> 16 & 255], curves.ToLinear[target >> 8 & 255],
+                        curves.ToLinear[target & 255]};
+    const Reading shown = Read(s.Colour & 0xFFFFFF);
+    OffTheBand(goal, shown.Share >= Light::RedShare);
+    // Transitions older than the window no longer count.
+    for (auto& list : s.Kept.Transitions)
+        for (uint64_t(&rule)[GentleTransitionsPerWindow] : list)
+            for (uint64_t& t : rule)
+                if (t != 0 && completed - (t - 1) >= static_cast<uint64_t>(GentleWindowFrames)) t = 0;
+    uint16_t to[3];
+    for (int c = 0; c < 3; ++c) to[c] = Towards(s.Linear[c], goal[c]);
+    uint32_t colour = Encode(to);
+    if (colour == s.Colour) {  // the same colour shown: no transition
+        memcpy(s.Linear, to, sizeof to);
+        return;
+    }
+    Budget budget = s.Kept;
+    Reading next = Read(colour & 0xFFFFFF);
+    Budget::Events events = budget.Take(next);
+    if (!Room(s.Kept, events, shown, next)) {
+        // A part of the step, in sixteenths, that the budget has room for:
+        // of the whole step, else of the step of one component or two (so
+        // that a colour held in one way may still drift in another); none
+        // at all holds the pixel. Held, the colour creeps: of the parts that
+        // fit, the least that shows, so that it goes on moving frame after
+        // frame while it waits for room.
+        const uint16_t from[3] = {s.Linear[0], s.Linear[1], s.Linear[2]};
         uint16_t best[3] = {from[0], from[1], from[2]};
-        uint32_t bestColour = shown;
-        FlashRules::Tracker bestRules = p.Rules;
-        while (failed - made > 1) {
-            const int part = (made + failed) / 2;
-            uint16_t at[3];
-            for (int c = 0; c < 3; ++c) at[c] = static_cast<uint16_t>(from[c] + (to[c] - from[c]) * part / 16);
-            const uint32_t atColour = Encode(at);
-            FlashRules::Tracker atRules = p.Rules;
-            if (atColour == shown || atRules.Take(FlashRules::Measure(atColour & 0xFFFFFF)) == 0) {
-                made = part;
+        uint32_t bestColour = s.Colour;
+        Budget bestBudget = s.Kept;
+        Budget::Events bestEvents{0, 0};
+        constexpr int Moves[] = {7, 1, 2, 4, 3, 5, 6};  // bit c: component c moves
+        for (const int moving : Moves) {
+            bool found = false;
+            for (int part = 1; part < 16 && !found; ++part) {
+                uint16_t at[3];
+                for (int c = 0; c < 3; ++c)
+                    at[c] = moving & 1 << c ? static_cast<uint16_t>(from[c] + (to[c] - from[c]) * part / 16) : from[c];
+                const uint32_t atColour = Encode(at);
+                if (atColour == s.Colour) continue;
+                Budget atBudget = s.Kept;
+                const Reading atReading = Read(atColour & 0xFFFFFF);
+                const Budget::Events atEvents = atBudget.Take(atReading);
+                if (!Room(s.Kept, atEvents, shown, atReading)) break;
                 memcpy(best, at, sizeof at);
                 bestColour = atColour;
-                bestRules = atRules;
-            } else {
-                failed = part;
+                bestBudget = atBudget;
+                bestEvents = atEvents;
+                found = true;
             }
+            if (found) break;
         }
         memcpy(to, best, sizeof best);
         colour = bestColour;
-        rules = bestRules;
-        events = 0;
+        budget = bestBudget;
+        events = bestEvents;
     }
-    memcpy(p.Linear, to, sizeof to);
-    p.Rules = rules;
-    if (events != 0) {
-        memmove(p.Transitions + 1, p.Transitions, sizeof p.Transitions - sizeof p.Transitions[0]);
-        p.Transitions[0] = static_cast<uint32_t>(completed + 1);
-    }
-    return colour;
+    memcpy(s.Linear, to, sizeof to);
+    s.Colour = colour;
+    constexpr uint8_t Rules[3] = {FlashRules::General, FlashRules::Red, FlashRules::SaturatedRed};
+    for (int list = 0; list < 2; ++list)
+        for (int rule = 0; rule < 3; ++rule) {
+            if (((list == 0 ? events.Exact : events.Margins) & Rules[rule]) == 0) continue;
+            uint64_t* t = budget.Transitions[list][rule];
+            memmove(t + 1, t, sizeof budget.Transitions[list][rule] - sizeof t[0]);
+            t[0] = completed + 1;
+        }
+    s.Kept = budget;
 }
 
-void Softener::Take(const uint32_t* frame, uint64_t completed) {
-    const Light::Curves& curves = Light::TheCurves();
-    for (int line = 0; line < VisibleLines; ++line) {
-        const uint32_t* in = frame + line * Vga::Width;
-        Pixel* pixels = Pixels + line * Vga::Width;
-        uint32_t* out = Shown + line * Vga::Width;
-        bool changed = false;
-        // The picture is made of wide runs of one colour, and a pixel whose
-        // beam colour and state are its left neighbour's moves as the
-        // neighbour did: its state is left as the neighbour's (SameAsLeft),
-        // not copied, until its beam colour parts from the neighbour's.
-        uint8_t* same = SameAsLeft + line * Vga::Width;
-        Pixel before, after;  // the state of the pixel to the left, before and after the step
-        for (int x = 0; x < Vga::Width; ++x) {
-            Pixel& p = pixels[x];
-            if (same[x]) {
-                if (in[x] == in[x - 1]) {
-                    out[x] = out[x - 1];
-                    continue;
-                }
-                memcpy(&p, &before, sizeof p);  // its own from here on
-            } else {
-                memcpy(&before, &p, sizeof p);
-            }
-            const uint16_t target[3] = {curves.ToLinear[in[x] >> 16 & 255], curves.ToLinear[in[x] >> 8 & 255],
-                                        curves.ToLinear[in[x] & 255]};
-            const uint32_t colour = Step(p, out[x], target, completed);
-            if (colour != out[x]) changed = true;
-            out[x] = colour;
-            same[x] = x > 0 && memcmp(&p, &after, sizeof p) == 0;
-            memcpy(&after, &p, sizeof p);
+void Softener::Draw(uint64_t completed) {
+    for (int row = 0; row < Vga::Height; ++row) {
+        const RowRuns& runs = Runs[row];
+        uint32_t* line = Shown + 2 * row * Vga::Width;
+        bool changed = LineChanged[2 * row] == UINT64_MAX;
+        for (int i = 0, x = 0; i < runs.Count && !changed; x = runs.End[i++])
+            changed = line[x] != States[runs.State[i]].Colour;
+        if (!changed) continue;
+        for (int i = 0, x = 0; i < runs.Count; ++i) {
+            const uint32_t colour = States[runs.State[i]].Colour;
+            for (const int end = runs.End[i]; x < end; ++x) line[x] = colour;
         }
-        if (changed) LineChanged[line] = completed;
+        memcpy(line + Vga::Width, line, Vga::Width * sizeof *line);
+        LineChanged[2 * row] = LineChanged[2 * row + 1] = completed;
     }
+}
+
+void Softener::Take(const Vga& vga, uint64_t completed) {
+    Text = vga.Mode != 0x13;
+    Rows(vga);
+    for (int id = 0; id < InUse; ++id) {
+        State& s = States[id];
+        if (s.Pixels == 0) continue;
+        Step(s, Text ? 0xFF000000u : vga.ShownColour(static_cast<uint8_t>(s.Value)), completed);
+    }
+    // A state of its own that has come to agree with its value's gives its
+    // pixels back.
+    for (int id = Values; id < InUse; ++id) {
+        State& own = States[id];
+        if (own.Pixels == 0 || !Same(own, States[own.Value])) continue;
+        for (int row = 0; row < Vga::Height; ++row) {
+            uint16_t* of = Of + row * Vga::Width;
+            bool moved = false;
+            for (int x = 0; x < Vga::Width; ++x)
+                if (of[x] == id) of[x] = own.Value, moved = true;
+            if (!moved) continue;
+            RowRuns& runs = Runs[row];
+            runs.Count = 0;
+            for (int x = 0; x < Vga::Width; ++x) {
+                if (runs.Count == 0 || of[x] != runs.State[runs.Count - 1]) runs.State[runs.Count++] = of[x];
+                runs.End[runs.Count - 1] = static_cast<uint16_t>(x + 1);
+            }
+        }
+        States[own.Value].Pixels += own.Pixels;
+        own.Pixels = 0;
+        Free[Frees++] = id;
+    }
+    Draw(completed);
 }
 
 }  // namespace Emulated

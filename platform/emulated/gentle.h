@@ -1,33 +1,35 @@
-// The gentle view: a way of showing the emulated PC, like the window's size,
-// that keeps its picture from flashing. The program runs its own code and
-// makes the same colour-table writes in the same order; three things change,
-// all below it:
+// The gentle view's softener: the frames it shows move towards the picture
+// the emulated VGA shows, each shown colour at a limited pace and within a
+// budget of transitions, so that the picture does not flash. The program and
+// the adapter are left as they are: the softener only reads the adapter's
+// video memory, palette registers and colour table when the beam completes a
+// frame (shown.h chooses it and hands its frames out).
 //
-// - The emulated machine is slower: each port write costs GentleSlowdown
-//   times the bus time of 1991, so the program makes its sweeps that many
-//   times fewer a second (about 12 instead of 1,190), and the shown colours
-//   can follow them: the nested bars show as a tunnel of colours that move.
-//   Its draws, its writes and the keys it sees are the same; a key ends the
-//   run at the next look at the keyboard, which now comes after a longer
-//   sweep (84 ms).
-// - What the beam drew is shown through a limit on how fast a shown colour
-//   may change: each pixel's red, green and blue, in linear light, move
-//   towards the beam's by at most GentleStepPerSecond of the full range a
-//   second. A pixel's relative luminance then changes by at most that much
-//   a second; four flashes are eight opposing changes, with seven swings of
-//   at least 0.1 between them, which a second at 0.6 cannot hold.
-// - A budget of transitions: each shown pixel is followed by the three flash
-//   rules (flash_rules.h: general, red by WCAG 2.2, saturated red by ITU-R
-//   BT.1702) exactly as the flash measure follows it, and a step that would
-//   make its sixth transition, of any rule, within GentleWindowFrames frames
-//   is cut short to one that makes none, or held. No shown pixel then flashes
-//   more than twice in any second by any of the rules. The red rules need
-//   this: a colour crossing the line of saturated red changes its red swing
-//   at once, however slowly its components move.
+// - A limit on how fast a shown colour may change: each pixel's red, green
+//   and blue, in linear light, move towards its colour at the end of the
+//   beam's frame by at most GentleStepPerSecond of the full range a second.
+//   Relative luminance then changes by at most that much a second: four
+//   flashes are eight opposing changes with seven swings of at least 0.1
+//   between them, which a second at 0.6 cannot hold.
+// - A budget of transitions: each shown colour, as its 8-bit code, is
+//   followed by the three flash rules exactly as the flash measure follows
+//   it (flash_rules.h), and by the same rules drawn wider (Margin below), and
+//   a step that would make a transition by any of them beyond
+//   GentleTransitionsPerWindow within GentleWindowFrames frames is cut short
+//   to one that makes none, or held.
+// - No resting where an encoder could read red either way: a colour whose
+//   share of red lies within Margin::RedShare of the line of saturated red is
+//   moved off that band, to the side the shown colour is on, before it is
+//   followed. The band is crossed only on the way to a colour beyond it, and
+//   entered only with room in the budget for two saturated-red transitions:
+//   the line's own, and the one the budget counts where the band is left on
+//   the other side.
 //
-// The emulated VGA's registers, colour table and video memory are never
-// touched: only the frames it hands out (CompletedFrame, LinesChanged and
-// OnFrame) are the softened ones.
+// Pixels with the same value show the same colour on every line (the beam's
+// bands within one frame are not followed: a write shows from the next
+// frame on, over the whole picture), so the softener keeps one state for
+// each pixel value, and its own for pixels whose value changed while their
+// colour and its did not agree, until they do.
 #pragma once
 #include <stdint.h>
 
@@ -39,29 +41,35 @@ namespace Emulated {
 constexpr uint32_t GentleSlowdown = 100;
 constexpr double GentleStepPerSecond = 0.6;
 // The frames of the beam whose instants fit in one second, and the most
-// transitions a shown pixel may make in them: two flashes and a half.
+// transitions a shown pixel may make in them, by each rule.
 constexpr int GentleWindowFrames = static_cast<int>((DotsPerSecond + DotsPerFrame - 1) / DotsPerFrame);
-constexpr int GentleTransitionsPerWindow = 5;
+constexpr int GentleTransitionsPerWindow = 3;
 
-// Chooses the gentle view (true) or the full effect (false) for the run
-// about to start: call it before the program sets its first mode (before
-// RunMorventil), once a run. The full effect is what a run shows unless this
-// is called. Each call starts the softened picture over from black.
-void ShowGently(bool gentle);
-bool ShownGently();
+// How much wider than the flash rules the budget draws them, so that what an
+// 8-bit encoding with 4:2:0 chroma makes of a shown colour (a few codes of
+// its chroma either way) makes no more transitions than the budget counted
+// (docs/photosensitivity.md has how these were chosen).
+namespace Margin {
+// Saturated red: the band R / (R + G + B) = 0.8 +- RedShare, in which an
+// encoding may read a colour as red or not.
+constexpr float RedShare = 0.05f;
+// The steps the budget counts a transition from, below the rules' own.
+constexpr float RedSwingStep = 15;         // against 20
+constexpr float LuminanceStep = 0.09f;     // against 0.1
+constexpr float DarkerBelow = 0.85f;       // against 0.80
+constexpr float ChromaticityStep = 0.16f;  // against 0.2
+}  // namespace Margin
 
-// The limit on how fast a shown colour may change, frame by frame. The Vga
-// passes each frame its beam completes through it while the gentle view is
-// chosen.
 class Softener {
 public:
-    // Shown colours start black.
+    // Shown colours start black, every pixel's state that of its value.
     void Reset();
-    // The beam completed frame (FramePixels, 0xFFRRGGBB) as frame number
-    // completed: the shown frame moves towards it.
-    void Take(const uint32_t* frame, uint64_t completed);
+    // The beam has completed frame number completed of vga: the shown frame
+    // moves towards the picture as vga shows it now.
+    void Take(const Vga& vga, uint64_t completed);
+    // The shown frame: 400 lines of 320 pixels, 0xFFRRGGBB.
     const uint32_t* Frame() const { return Shown; }
-    // As Vga::LinesChanged, for the shown frames.
+    // As Vga::BeamLinesChanged, for the shown frames.
     const uint64_t* LinesChanged() const { return LineChanged; }
 
     // How far a linear component (0..LinearMax) may move in one frame.
@@ -69,25 +77,83 @@ public:
     static constexpr int StepPerFrame = static_cast<int>(GentleStepPerSecond * LinearMax * DotsPerFrame /
                                                          DotsPerSecond);
 
-private:
-    // What each pixel shows, and its transitions; laid out without padding,
-    // so that two pixels compare byte by byte.
-    struct Pixel {
-        FlashRules::Tracker Rules;
-        // The frames (number + 1) of its last transitions, newest first; 0 for none.
-        uint32_t Transitions[GentleTransitionsPerWindow];
-        uint16_t Linear[3];  // linear light, 0..LinearMax
-        uint16_t Unused;
+    // The budget's own reading of a colour: the rules' quantities, its share
+    // of red, and its red swing measured whatever its share.
+    struct Reading {
+        FlashRules::Colour Exact;
+        float Share;  // R / (R + G + B), 0 for black
+        float Swing;  // (R - G - B) x 320
+        bool RedLow;  // the share is at least 0.8 - RedShare: an encoding may read it as red
     };
-    static_assert(sizeof(Pixel) == sizeof(FlashRules::Tracker) + 4 * GentleTransitionsPerWindow + 8, "no padding");
-    // Moves p towards the beam's linear colour target, within the budget, as
-    // frame number completed; returns the colour it shows.
-    uint32_t Step(Pixel& p, uint32_t shown, const uint16_t target[3], uint64_t completed);
+    static Reading Read(uint32_t rgb);
 
-    Pixel Pixels[Vga::FramePixels];
-    // 1 where a pixel's state is its left neighbour's, and held there only:
-    // its own in Pixels is stale.
-    uint8_t SameAsLeft[Vga::FramePixels];
+    // A pixel's budget, by the rules and by their margins. Laid out without
+    // padding, so that two compare byte by byte.
+    struct Budget {
+        FlashRules::Tracker Rules;  // as the flash measure follows it
+        float Low, High;            // the luminance's valley and peak, with the margin's step
+        // The red swing of the side of the band it was last beyond (that of
+        // saturated red, or 0), followed through its valleys and peaks.
+        float SideSwingLow, SideSwingHigh;
+        float AnchorU, AnchorV;
+        int8_t Direction, SideSwingDirection;
+        uint8_t RedSide;  // last beyond the band on the side of saturated red
+        uint8_t AnchorRed;
+        uint8_t Unused[8];
+        // The frames (number + 1) of its last transitions, newest first (0
+        // for none, and for any older than the window): by the rules
+        // themselves ([0]) and by their margins ([1]), each by general, red
+        // and saturated red. Each has room for GentleTransitionsPerWindow.
+        uint64_t Transitions[2][3][GentleTransitionsPerWindow];
+
+        void Start(const Reading& r);
+        // The next shown colour: the rules it makes a transition of
+        // (FlashRules' bits) by the rules themselves and by the margins.
+        struct Events {
+            uint8_t Exact, Margins;
+        };
+        Events Take(const Reading& r);
+    };
+    // Whether budget b has room for a step from shown to next that makes
+    // events.
+    static bool Room(const Budget& b, Budget::Events events, const Reading& shown, const Reading& next);
+
+private:
+    struct State {
+        uint16_t Linear[3];  // the light shown, 0..LinearMax
+        uint16_t Value;      // the pixel value whose colour it follows
+        uint32_t Colour;     // what it shows, 0xFFRRGGBB
+        uint32_t Pixels;     // how many pixels of the frame it shows
+        Budget Kept;
+    };
+    static_assert(sizeof(Budget) == sizeof(FlashRules::Tracker) + 24 + 12 + 6 * 8 * GentleTransitionsPerWindow,
+                  "no padding");
+
+    // The states: one for each pixel value (0..255), then those of pixels
+    // whose value changed while their colour differed from the value's.
+    static constexpr int Values = 256;
+    static constexpr int MostStates = 4096;
+    bool Same(const State& a, const State& b) const;
+    void Step(State& s, uint32_t target, uint64_t completed);
+    int Own(const State& from);  // a state of its own, from; -1 when none is left
+    void Rows(const Vga& vga);
+    void Draw(uint64_t completed);
+
+    State States[MostStates];
+    int Free[MostStates];
+    int Frees = 0;
+    int InUse = Values;  // the states beyond it have never been taken
+    // Each row's video memory as last taken, and each pixel's state.
+    uint8_t Memory[Vga::Width * Vga::Height];
+    uint16_t Of[Vga::Width * Vga::Height];
+    bool Text = true;  // the beam shows a text mode: every pixel black
+    // Each row as runs of one state, for drawing.
+    struct RowRuns {
+        uint16_t Count;
+        uint16_t End[Vga::Width];
+        uint16_t State[Vga::Width];
+    };
+    RowRuns Runs[Vga::Height];
     uint32_t Shown[Vga::FramePixels];
     uint64_t LineChanged[VisibleLines];
 };

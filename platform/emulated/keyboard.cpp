@@ -2,7 +2,7 @@
 // with one always free, so at most 15 keystrokes wait. Filled from the
 // display's key events or from a script; the program only ever peeks.
 #include "platform/emulated/emulated.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 
 namespace Emulated {
 

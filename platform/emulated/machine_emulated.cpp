@@ -4,7 +4,7 @@
 // the handlers and the process are each target's own.
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/target.h"
-#include "platform/machine.h"
+#include "program/library/machine.h"
 
 namespace Emulated {
 

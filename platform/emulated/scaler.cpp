@@ -1,8 +1,5 @@
 #include "platform/emulated/scaler.h"
 
-#include "platform/emulated/gentle.h"
-#include "platform/emulated/light.h"
-
 #include <string.h>
 
 #include <algorithm>
@@ -20,19 +17,6 @@ uint32_t Blend(uint32_t a, uint32_t b, uint32_t w) {
     return 0xFF000000u | rb | g;
 }
 
-// The same in linear light, as the gentle view blends: a blend of two pixels
-// then moves no faster than the faster of them.
-uint32_t BlendLinear(uint32_t a, uint32_t b, uint32_t w) {
-    const Light::Curves& curves = Light::TheCurves();
-    constexpr int Shift = 8 + 16 - Light::FromLinearBits;
-    uint32_t out = 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t la = curves.ToLinear[a >> shift & 255], lb = curves.ToLinear[b >> shift & 255];
-        out |= uint32_t{curves.FromLinear[(la * (256 - w) + lb * w) >> Shift]} << shift;
-    }
-    return out;
-}
-
 // Each pixel of a line k times over.
 template <int K>
 void Repeat(const uint32_t* __restrict line, uint32_t* __restrict out) {
@@ -40,13 +24,8 @@ void Repeat(const uint32_t* __restrict line, uint32_t* __restrict out) {
         for (int i = 0; i < K; ++i) out[x * K + i] = line[x];
 }
 
-// A line of the frame b's share w of the way from a to b, byte by byte, or
-// in linear light.
-void BlendLines(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out, bool linear) {
-    if (linear) {
-        for (int x = 0; x < Scaler::FrameWidth; ++x) out[x] = a[x] == b[x] ? a[x] : BlendLinear(a[x], b[x], w);
-        return;
-    }
+// A line of the frame b's share w of the way from a to b, byte by byte.
+void BlendLines(const uint32_t* a, const uint32_t* b, uint32_t w, uint32_t* out) {
     const uint8_t* pa = reinterpret_cast<const uint8_t*>(a);
     const uint8_t* pb = reinterpret_cast<const uint8_t*>(b);
     uint8_t* po = reinterpret_cast<uint8_t*>(out);
@@ -61,7 +40,7 @@ int Scaler::Multiple(int output, int source) {
     return std::max(1, static_cast<int>(std::lround(double(output) / source)));
 }
 
-std::vector<Scaler::Tap> Scaler::Taps(int source, int output) {
+std::vector<Scaler::Tap> Scaler::Taps(int source, int output, Seams seams) {
     const int multiple = Multiple(output, source);
     const int prescaled = source * multiple;
     std::vector<Tap> taps(static_cast<size_t>(output));
@@ -73,6 +52,7 @@ std::vector<Scaler::Tap> Scaler::Taps(int source, int output) {
         const double f = std::clamp(u - u0, 0.0, 1.0);
         Tap t{u0 / multiple, u1 / multiple, 0};
         if (t.A != t.B) t.Weight = static_cast<uint32_t>(std::lround(f * 256));
+        if (seams == Seams::Nearest) t.Weight = t.Weight < 128 ? 0 : 256;
         if (t.Weight == 0) t.B = t.A;
         if (t.Weight == 256) t = {t.B, t.B, 0};
         taps[static_cast<size_t>(o)] = t;
@@ -80,12 +60,13 @@ std::vector<Scaler::Tap> Scaler::Taps(int source, int output) {
     return taps;
 }
 
-void Scaler::Resize(int width, int height) {
+void Scaler::Resize(int width, int height, Seams seams) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (width == Width() && height == Height()) return;
-    Columns = Taps(FrameWidth, width);
-    Lines = Taps(FrameLines, height);
+    if (width == Width() && height == Height() && seams == Made) return;
+    Made = seams;
+    Columns = Taps(FrameWidth, width, seams);
+    Lines = Taps(FrameLines, height, seams);
     RepeatX = width % FrameWidth == 0 ? width / FrameWidth : 0;
     // The columns go pixel by pixel: those of x alone, then those that blend
     // x with x + 1.
@@ -140,8 +121,7 @@ void Scaler::Expand(const uint32_t* line, uint32_t* out) const {
         if (end < FrameWidth) {
             const uint32_t next = line[end];
             for (const int until = PureStart[end]; o < until; ++o)
-                out[o] = Linear ? BlendLinear(colour, next, Columns[static_cast<size_t>(o)].Weight)
-                                : Blend(colour, next, Columns[static_cast<size_t>(o)].Weight);
+                out[o] = Blend(colour, next, Columns[static_cast<size_t>(o)].Weight);
         }
         x = end;
     }
@@ -153,7 +133,6 @@ Scaler::Rows Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch, const
     const uint32_t* expanded = nullptr;      // the output row holding the line last widened
     const uint32_t* expandedFrom = nullptr;  // that line in the frame
     Rows drawn{Height(), -1};
-    Linear = ShownGently();
     for (int row = 0; row < Height(); ++row, out += pitch) {
         const Tap& r = Lines[static_cast<size_t>(row)];
         const uint32_t* a = frame + r.A * FrameWidth;
@@ -171,7 +150,7 @@ Scaler::Rows Scaler::Draw(const uint32_t* frame, uint32_t* out, int pitch, const
         if (r.Weight != 0 && memcmp(a, b, lineBytes) != 0) {
             // Between two different lines: blended at the frame's width, then
             // widened; widening is itself a blend, so the order does not matter.
-            BlendLines(a, b, r.Weight, Mixed, Linear);
+            BlendLines(a, b, r.Weight, Mixed);
             Expand(Mixed, out);
         } else if (a != expandedFrom && (expanded == nullptr || memcmp(expandedFrom, a, lineBytes) != 0)) {
             // A line not shown yet: widened straight into its row.

@@ -4,10 +4,9 @@
 // a whole multiple comes out as plain repeated pixels; any other size stays
 // crisp, with at most a one-pixel blend at each edge between two pixels.
 // The blends mix the coded 8-bit values, as a display's own scaling does;
-// in the gentle view (gentle.h) they mix linear light instead, so that a
-// blended pixel changes no faster than the two it blends (the gentle view's
-// limit then holds for every pixel of the picture, up to the rounding to
-// 8 bits).
+// the caller may ask for none (the gentle view, shown.h: every pixel of the
+// picture is then one of the frame's, whose pace and transitions the view
+// keeps).
 #pragma once
 #include <stdint.h>
 
@@ -20,8 +19,12 @@ public:
     static constexpr int FrameWidth = 320;
     static constexpr int FrameLines = 400;
 
+    // What a pixel of the picture that falls between two of the frame's
+    // shows: the two blended, or the nearest of them.
+    enum class Seams : uint8_t { Blended, Nearest };
+
     // The picture's size in display pixels, at least 1 by 1.
-    void Resize(int width, int height);
+    void Resize(int width, int height, Seams seams = Seams::Blended);
     int Width() const { return static_cast<int>(Columns.size()); }
     int Height() const { return static_cast<int>(Lines.size()); }
 
@@ -49,7 +52,7 @@ private:
         int A, B;
         uint32_t Weight;
     };
-    static std::vector<Tap> Taps(int source, int output);
+    static std::vector<Tap> Taps(int source, int output, Seams seams);
     void Expand(const uint32_t* line, uint32_t* out) const;
 
     std::vector<Tap> Columns, Lines;
@@ -60,7 +63,7 @@ private:
     uint16_t PureStart[FrameWidth + 1] = {};
     uint16_t BlendStart[FrameWidth] = {};
     uint32_t Mixed[FrameWidth];  // two lines blended
-    bool Linear = false;         // blending in linear light: the gentle view is shown
+    Seams Made = Seams::Blended;
 };
 
 // The largest 4:3 picture that fits width x height, centred.

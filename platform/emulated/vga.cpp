@@ -2,8 +2,6 @@
 
 #include <string.h>
 
-#include "platform/emulated/gentle.h"
-
 namespace Emulated {
 
 namespace {
@@ -125,10 +123,6 @@ void Vga::WriteColourEntry(int16_t index, int16_t red, int16_t green, int16_t bl
     ShowEntry(static_cast<uint8_t>(index));
 }
 
-const uint32_t* Vga::CompletedFrame() const { return Gentle != nullptr ? Gentle->Frame() : Frames[Shown]; }
-
-const uint64_t* Vga::LinesChanged() const { return Gentle != nullptr ? Gentle->LinesChanged() : LineChanged; }
-
 void Vga::ScanLines() {
     // Lines whose start the beam has passed, drawn with the state as it
     // stands; the caller changes the state only afterwards.
@@ -138,8 +132,7 @@ void Vga::ScanLines() {
             if (BeamLine == VisibleLines - 1) {
                 Shown = 1 - Shown;
                 ++Completed;
-                if (Gentle != nullptr) Gentle->Take(Frames[Shown], Completed);
-                if (OnFrame != nullptr) OnFrame(*this, CompletedFrame());
+                if (OnBeamFrame != nullptr) OnBeamFrame(*this, Frames[Shown]);
             }
         } else if (BeamLine == LinesPerFrame - 1) {
             FrameOrigin += DotsPerFrame;

@@ -36,8 +36,6 @@ constexpr uint32_t PortWriteDotsOf1991 = 252;
 constexpr uint64_t DotsToNs(uint64_t dots) { return dots * 1000000 / (DotsPerSecond / 1000); }
 constexpr uint64_t NsToDots(uint64_t ns) { return ns * (DotsPerSecond / 1000) / 1000000; }
 
-class Softener;
-
 struct Rgb6 {
     uint8_t Red, Green, Blue;  // 6-bit components, 0..63
 };
@@ -68,11 +66,10 @@ struct Vga {
     uint64_t Clock = 0;
     // The bus time of one port write of the graphics interface, in dots.
     uint32_t PortWriteDots = PortWriteDotsOf1991;
-    // Called for every frame the beam completes, with the frame's pixels.
-    void (*OnFrame)(const Vga& vga, const uint32_t* frame) = nullptr;
-    // The gentle view (gentle.h): when set, every frame the beam completes
-    // passes through it, and the frames handed out are the ones it shows.
-    Softener* Gentle = nullptr;
+    // Called for every frame the beam completes, with the frame's pixels as
+    // it drew them. The emulated PC hands out its frames from here (shown.h):
+    // what a target shows, in the view chosen, is what shown.h hands out.
+    void (*OnBeamFrame)(const Vga& vga, const uint32_t* frame) = nullptr;
 
     Vga();
 
@@ -105,15 +102,15 @@ struct Vga {
 
     // The last frame the beam completed: 400 lines of 320 pixels, 0xFFRRGGBB,
     // and how many frames it has completed since power-on.
-    const uint32_t* CompletedFrame() const;
+    const uint32_t* BeamFrame() const { return Frames[Shown]; }
     uint64_t FramesCompleted() const { return Completed; }
     // For each of the 400 lines, the count of completed frames when the line
     // last differed from the same line of the frame before: a frame shown
     // when FramesCompleted() was n shows line l as the last completed frame
-    // does while LinesChanged()[l] <= n.
-    const uint64_t* LinesChanged() const;
+    // does while BeamLinesChanged()[l] <= n.
+    const uint64_t* BeamLinesChanged() const { return LineChanged; }
     // The dot time by which the beam will have completed its next frame (the
-    // one after CompletedFrame), as it stands after Scan.
+    // one after BeamFrame), as it stands after Scan.
     uint64_t NextFrameDone() const {
         return LineStart(VisibleLines - 1) + (BeamLine >= VisibleLines ? DotsPerFrame : 0) + 1;
     }
@@ -123,6 +120,9 @@ struct Vga {
     uint8_t ShownEntry(uint8_t pixel) const {
         return static_cast<uint8_t>((PaletteRegisters[pixel >> 4] & 15) << 4 | (PaletteRegisters[pixel & 15] & 15));
     }
+
+    // What pixel value p shows now, 0xFFRRGGBB, in the 256-colour mode.
+    uint32_t ShownColour(uint8_t pixel) const { return ShownColours[pixel]; }
 
     // The whole 320x200 screen as it shows now.
     void RenderScreen(uint32_t* out) const;

@@ -3,7 +3,7 @@
 
 namespace Host::Conventions {
 
-const char OptionMarks[] = "-";
+const bool SlashOptions = false;
 const char* const MoreHelpSpellings[] = {nullptr};
 
 const char HelpUsage[] = "--help";
@@ -14,6 +14,9 @@ const char HelpExitStatuses[] =
     "  2    an unknown option (one line on standard error; nothing is shown)\n"
     "  255  Ctrl+Break, then a key; Ctrl-C in the terminal, SIGTERM, or the\n"
     "       window closed\n";
-const char HelpClosing[] = "Arguments that do not begin with '-' are ignored. See morventil(6).\n";
+const char HelpClosing[] =
+    "Options may stand anywhere; '--' ends them. An option's name without its\n"
+    "dashes, in another case or after an en or em dash is refused with 2; other\n"
+    "words are ignored. See morventil(6).\n";
 
 }  // namespace Host::Conventions

@@ -13,9 +13,9 @@
 
 #include "platform/desktop/host.h"
 #include "platform/emulated/emulated.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
 #include "platform/unix/default_action.h"
+#include "program/library/machine.h"
+#include "program/library/runtime.h"
 
 extern "C" char __executable_start;  // where the linker put the program's first byte
 

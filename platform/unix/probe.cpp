@@ -67,6 +67,14 @@ XAnswer AskX(unsigned long window) {
     XAnswer answer;
     Display* x = XOpenDisplay(nullptr);
     if (x == nullptr) return answer;
+    // Xlib turns a screen number beyond the display's away, but takes a
+    // negative one (":0.-1") as it is, and every look at the screen then
+    // reads outside its list: a screen the display does not have is no
+    // display.
+    if (DefaultScreen(x) < 0 || DefaultScreen(x) >= ScreenCount(x)) {
+        XCloseDisplay(x);
+        return answer;
+    }
     answer.Answers = true;
     answer.Root = DefaultRootWindow(x);
     answer.Screen = DefaultScreen(x);

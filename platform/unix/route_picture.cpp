@@ -114,7 +114,7 @@ PictureWay::~PictureWay() {
 
 bool PictureWay::Resize() {
     const Emulated::PictureRect& area = Window.Picture;
-    Scale.Resize(area.Width, area.Height);
+    Scale.Resize(area.Width, area.Height, Seams);
     if (Converts()) Unconverted.resize(static_cast<size_t>(area.Width) * area.Height);
     return Image.Create(Window.X, Window.WindowVisual, Window.Depth, area.Width, area.Height);
 }

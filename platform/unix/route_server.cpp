@@ -110,7 +110,7 @@ void ServerWay::ReleasePixmaps() {
 
 bool ServerWay::Resize() {
     const Emulated::PictureRect& area = Window.Picture;
-    Rows.Resize(Width, area.Height);
+    Rows.Resize(Width, area.Height, Seams);
     RepeatX = Scaler::Multiple(area.Width, Width);
     const int repeatedWidth = Width * RepeatX;
     Direct = repeatedWidth == area.Width;

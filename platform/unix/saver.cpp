@@ -16,7 +16,7 @@
 //
 // The scene is the program's, revealed at once, and its sweeps run for ever,
 // seeded from the clock at each start. A screensaver starts unasked, so it
-// shows the gentle view (platform/emulated/gentle.h) unless -full asks for
+// shows the gentle view (platform/emulated/shown.h) unless -full asks for
 // the full effect; -gentle is the default said aloud, and -no-gentle, the
 // settings' way before, is -full. The last of them given counts, so the
 // settings' checkbox, unticked, can add -full to any command. Options may
@@ -31,10 +31,10 @@
 
 #include <string>
 
-#include "app/morventil.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/host.h"
-#include "platform/emulated/gentle.h"
+#include "platform/emulated/shown.h"
+#include "program/app/morventil.h"
 
 namespace {
 
@@ -135,6 +135,6 @@ int main(int argc, char** argv) {
         binding.Shows = Host::Screen::Root;
     }
     Host::Bind(binding);
-    Emulated::ShowGently(gentle);
+    Emulated::Shown().Choose(gentle ? Emulated::View::Gentle : Emulated::View::Full);
     RunMorventil();
 }

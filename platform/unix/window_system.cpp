@@ -12,8 +12,8 @@
 
 #include "platform/desktop/host.h"
 #include "platform/emulated/scaler.h"
-#include "platform/runtime.h"
 #include "platform/unix/x11_image.h"
+#include "program/library/runtime.h"
 
 namespace Host::WindowSystem {
 
@@ -67,6 +67,9 @@ bool WindowGone(SDL_Window* window) {
 }
 
 // Ctrl+Pause, as X reports it.
+// X tells nothing of where a program was started: the monitor at 0, 0.
+bool StartedAt(int*, int*) { return false; }
+
 bool IsCtrlBreak(const SDL_Keysym& key) { return key.sym == SDLK_PAUSE && (key.mod & KMOD_CTRL) != 0; }
 
 void FollowSize(SDL_Window* window) {

@@ -9,6 +9,7 @@
 
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/scaler.h"
+#include "platform/emulated/shown.h"
 #include "platform/emulated/target.h"
 #include "platform/web/page.h"
 
@@ -21,6 +22,9 @@ uint32_t ShownRefresh = 0;  // the refresh count when a frame was last shown
 uint64_t ShownFrame = 0;    // and which frame of the beam that was
 
 Scaler Scale;
+// The gentle view's picture is scaled with no blends (scaler.h), as its
+// run chose when the picture opened.
+Scaler::Seams Seams = Scaler::Seams::Blended;
 // The frame with red and blue swapped, the order of the canvas's bytes.
 uint32_t Frame[Scaler::FrameWidth * Scaler::FrameLines];
 std::vector<uint32_t> Picture;
@@ -43,7 +47,7 @@ void Show(const uint32_t* frame) {
         const uint32_t p = frame[i];
         Frame[i] = (p & 0xFF00FF00u) | (p >> 16 & 0xFF) | (p & 0xFF) << 16;
     }
-    Scale.Resize(width, height);
+    Scale.Resize(width, height, Seams);
     Picture.resize(static_cast<size_t>(Scale.Width()) * static_cast<size_t>(Scale.Height()));
     Scale.Draw(Frame, Picture.data(), Scale.Width());
     PageShowPicture(Picture.data(), Scale.Width(), Scale.Height());
@@ -62,6 +66,7 @@ void Open() {
     if (Opened || !Present()) return;
     PageOpenPicture();
     Opened = true;
+    Seams = Shown().Chosen() == View::Gentle ? Scaler::Seams::Nearest : Scaler::Seams::Blended;
     ShownFrame = 0;
     ShownRefresh = PageRefreshes();
 }
@@ -80,7 +85,7 @@ void Service(const Vga& vga) {
     if (!Opened) return;
     TakeKeys();
     if (RefreshPending() && vga.FramesCompleted() != ShownFrame) {
-        Show(vga.CompletedFrame());
+        Show(Shown().Frame());
         ShownFrame = vga.FramesCompleted();
         ShownRefresh = PageRefreshes();
     }

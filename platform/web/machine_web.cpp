@@ -2,11 +2,11 @@
 // PC's text screen as the console, and the end of the run handed back to the
 // page. The keyboard buffer, fed by the page's key events, is the emulated
 // PC's (platform/emulated/machine_emulated.cpp).
-#include "platform/adapter.h"
 #include "platform/emulated/emulated.h"
-#include "platform/machine.h"
+#include "platform/emulated/text_screen.h"
 #include "platform/web/page.h"
-#include "platform/web/text_screen.h"
+#include "program/library/adapter.h"
+#include "program/library/machine.h"
 
 namespace Machine {
 
@@ -78,9 +78,9 @@ void ExitProcess(uint8_t status) {
     if (Emulated::Scripted() && Emulated::CurrentScript().BeforeExit != nullptr)
         Emulated::CurrentScript().BeforeExit(status);
     const Emulated::Vga& vga = Emulated::TheVga();
-    static uint8_t screen[Web::TextScreenWidth * Web::TextScreenHeight];
-    Web::RenderTextScreen(vga, screen);
-    PageEndRun(status, screen, Web::TextColours(), vga.TextCells, vga.CursorColumn, vga.CursorRow);
+    static uint8_t screen[Emulated::TextScreenWidth * Emulated::TextScreenHeight];
+    Emulated::RenderTextScreen(vga.TextCells, screen);
+    PageEndRun(status, screen, Emulated::TextColours(), vga.TextCells, vga.CursorColumn, vga.CursorRow);
 }
 
 }  // namespace Machine

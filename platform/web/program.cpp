@@ -2,10 +2,10 @@
 // tests the run on a script that hands over the adapter's state.
 #include <emscripten.h>
 
-#include "app/morventil.h"
 #include "platform/emulated/emulated.h"
-#include "platform/emulated/gentle.h"
+#include "platform/emulated/shown.h"
 #include "platform/web/page.h"
+#include "program/app/morventil.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ void HandOverAdapter() {
 // The way the page shows the run, as its visitor chose on the start screen:
 // the full effect (0), as the original showed it, or the gentle view (1).
 // The one place where the page's choice reaches the emulated PC.
-void ChooseView(int gentle) { Emulated::ShowGently(gentle != 0); }
+void ChooseView(int gentle) { Emulated::Shown().Choose(gentle != 0 ? Emulated::View::Gentle : Emulated::View::Full); }
 
 }  // namespace
 

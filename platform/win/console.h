@@ -14,8 +14,10 @@ void Attach();
 // to: a start from Explorer.
 bool StartedWithout();
 
-// Writes text where a person reading the console sees it: the console, else
-// standard error. False when there is neither.
+// Writes a line of UTF-8 text where the person who started the program
+// reads it: standard error where it was sent to a file or a pipe, else the
+// console (in UTF-16, which it shows in any language), else standard error.
+// False when there is none of them.
 bool WriteLine(const char* text, size_t length);
 
 // Writes text on standard output; for the run-time error line, from an

@@ -1,11 +1,11 @@
 // The command line and the help as Windows programs write them
-// (conventions.h): options begin with '-' or '/', /? asks for help, messages
+// (conventions.h): options begin with '-' or '/' (in any case), /? asks for help, messages
 // show on the console the program was started from, or in a message box.
 #include "platform/desktop/conventions.h"
 
 namespace Host::Conventions {
 
-const char OptionMarks[] = "-/";
+const bool SlashOptions = true;
 const char* const MoreHelpSpellings[] = {"/?", "-?", nullptr};
 
 const char HelpUsage[] = "--help | /?";
@@ -23,7 +23,9 @@ const char HelpExitStatuses[] =
     "  255  Ctrl+Break, then a key; Ctrl+C or Ctrl+Break in the console; the\n"
     "       window's close button, or Alt+F4\n";
 const char HelpClosing[] =
-    "Arguments that do not begin with '-' or '/' are ignored. README.txt, beside\n"
-    "the program, tells more.\n";
+    "Options may also be written after '/', in any case (/gentle), and may stand\n"
+    "anywhere; '--' ends them. An option's name without its dashes, in another\n"
+    "case or after an en or em dash is refused with 2; other words are ignored.\n"
+    "README.txt, beside the program, tells more.\n";
 
 }  // namespace Host::Conventions

@@ -1,7 +1,8 @@
 // The run-time machine on Windows: the local clock, the console as the text
 // screen (a message box where there is no console and no picture), the
 // console's Ctrl-C and Ctrl-Break, a vectored exception handler for the
-// division fault and the stack overflow, and the process exit. The keyboard
+// division fault and the stack overflow of the run's own code, and the
+// process exit. The keyboard
 // buffer, fed by the window, is the emulated PC's
 // (platform/emulated/machine_emulated.cpp).
 #include <io.h>
@@ -11,9 +12,10 @@
 #include "platform/desktop/host.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/target.h"
-#include "platform/machine.h"
-#include "platform/runtime.h"
 #include "platform/win/console.h"
+#include "platform/win/utf16.h"
+#include "program/library/machine.h"
+#include "program/library/runtime.h"
 
 namespace Machine {
 
@@ -55,17 +57,37 @@ DWORD WINAPI ShowFault(void* line) {
     HaltProgram(static_cast<uint16_t>(number));
 }
 
+// The program's own code: its module's image, which holds SDL and the C++
+// run-time too (linked static), and the thread the run is on.
+uintptr_t ImageStart = 0, ImageEnd = 0;
+DWORD RunThread = 0;
+bool StackKeptBack = false;  // SetThreadStackGuarantee took
+
+void FindOwnCode() {
+    const auto base = reinterpret_cast<const uint8_t*>(GetModuleHandleW(nullptr));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    ImageStart = reinterpret_cast<uintptr_t>(base);
+    ImageEnd = ImageStart + nt->OptionalHeader.SizeOfImage;
+    RunThread = GetCurrentThreadId();
+}
+
 LONG CALLBACK OnException(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD& record = *exception->ExceptionRecord;
     const uintptr_t address = reinterpret_cast<uintptr_t>(record.ExceptionAddress);
+    // A fault elsewhere (a DLL's, another thread's) is not the program's to
+    // report: whoever handles it there does.
+    if (address < ImageStart || address >= ImageEnd || GetCurrentThreadId() != RunThread)
+        return EXCEPTION_CONTINUE_SEARCH;
     switch (record.ExceptionCode) {
         // The processor's divide error: by zero, or a quotient too large.
         case EXCEPTION_INT_DIVIDE_BY_ZERO:
         case EXCEPTION_INT_OVERFLOW: RuntimeError(200, address);
-        case EXCEPTION_STACK_OVERFLOW: RuntimeError(202, address);
-        default:
-            // Not the program's to report: whoever else handles it does.
+        // Only with stack kept back for reporting it.
+        case EXCEPTION_STACK_OVERFLOW:
+            if (StackKeptBack) RuntimeError(202, address);
             return EXCEPTION_CONTINUE_SEARCH;
+        default: return EXCEPTION_CONTINUE_SEARCH;
     }
 }
 
@@ -84,8 +106,9 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 
 void TakeOverHandlers() {
     if (ExceptionHandler != nullptr) return;
+    FindOwnCode();
     ULONG reserve = StackForOverflowBytes;
-    SetThreadStackGuarantee(&reserve);
+    StackKeptBack = SetThreadStackGuarantee(&reserve) != 0;
     ExceptionHandler = AddVectoredExceptionHandler(1, OnException);
     ConsoleHandlerTaken = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
 }
@@ -124,8 +147,7 @@ void WriteTextLine(const char* text, uint8_t length) {
     // screen would have shown it. Windows's own box: SDL's needs the video
     // it could not start.
     if (!Win::Console::WriteLine(line, length + 2u) && !Emulated::Target::Present()) {
-        line[length] = 0;
-        MessageBoxA(nullptr, line, "Morventil", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+        MessageBoxW(nullptr, Win::Utf16(line, length).c_str(), L"Morventil", MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "platform/win/console.h"
 #include "platform/win/program_icon.h"
 #include "platform/win/resource_ids.h"
+#include "platform/win/utf16.h"
 
 namespace Host {
 
@@ -20,7 +21,9 @@ namespace {
 // A text of more lines than this goes to the text dialog.
 constexpr int LinesInABox = 10;
 
-void Box(const char* text, UINT icon) { MessageBoxA(nullptr, text, "Morventil", MB_OK | icon | MB_SETFOREGROUND); }
+void Box(const char* text, UINT icon) {
+    MessageBoxW(nullptr, Win::Utf16(text).c_str(), L"Morventil", MB_OK | icon | MB_SETFOREGROUND);
+}
 
 HFONT Monospaced = nullptr;
 
@@ -36,7 +39,7 @@ INT_PTR CALLBACK OnTextDialog(HWND dialog, UINT message, WPARAM w, LPARAM l) {
                                      CLEARTYPE_QUALITY, FIXED_PITCH | FF_MODERN, L"Consolas");
             ReleaseDC(dialog, screen);
             if (Monospaced != nullptr) SendMessageW(text, WM_SETFONT, reinterpret_cast<WPARAM>(Monospaced), FALSE);
-            SetWindowTextA(text, reinterpret_cast<const char*>(l));
+            SetWindowTextW(text, reinterpret_cast<const wchar_t*>(l));
             // From its first line, once the dialog shows.
             SendMessageW(text, EM_SETSEL, 0, 0);
             PostMessageW(text, WM_VSCROLL, SB_TOP, 0);
@@ -64,7 +67,7 @@ bool InTextDialog(const char* text) {
         lines += *c;
     }
     const INT_PTR shown = DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(MORVENTIL_TEXT_DIALOG), nullptr,
-                                          OnTextDialog, reinterpret_cast<LPARAM>(lines.c_str()));
+                                          OnTextDialog, reinterpret_cast<LPARAM>(Win::Utf16(lines.c_str()).c_str()));
     if (Monospaced != nullptr) DeleteObject(Monospaced);
     Monospaced = nullptr;
     return shown == 0;

@@ -19,13 +19,17 @@
 #include <stdlib.h>
 #include <windows.h>
 
-#include "app/morventil.h"
+#include <string>
+#include <vector>
+
 #include "platform/desktop/descriptors.h"
 #include "platform/desktop/host.h"
 #include "platform/desktop/messages.h"
-#include "platform/emulated/gentle.h"
+#include "platform/emulated/shown.h"
 #include "platform/win/saver_settings.h"
 #include "platform/win/settings_dialog.h"
+#include "platform/win/utf16.h"
+#include "program/app/morventil.h"
 
 namespace {
 
@@ -57,20 +61,24 @@ bool ParseHandle(const char* text, uintptr_t* handle) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char**) {
     Host::OpenStandardDescriptors();
-    const char* option = argc > 1 ? argv[1] : "/c";
-    const char letter = (option[0] == '/' || option[0] == '-') ? static_cast<char>(option[1] | 0x20) : 0;
-    const char* after = letter != 0 && option[2] == ':'
-                            ? option + 3
-                            : (letter != 0 && option[2] == 0 && argc > 2 ? argv[2] : nullptr);
+    // The arguments in UTF-8, as the lines that name them are written.
+    const std::vector<std::string> arguments = Win::Arguments();
+    const int argc = static_cast<int>(arguments.size());
+    const char* option = argc > 1 ? arguments[1].c_str() : "/c";
+    // "/s", "-S", "/p:1234": a mark, one letter, and at most a colon after it.
+    const bool marked = (option[0] == '/' || option[0] == '-') && option[1] != 0;
+    const char letter = marked ? static_cast<char>(option[1] | 0x20) : 0;
     if (letter == 0 || (option[2] != 0 && option[2] != ':')) FailUnknown(option);
+    const char* after = option[2] == ':' ? option + 3 : (argc > 2 ? arguments[2].c_str() : nullptr);
     Host::Binding binding;
     binding.Keys = false;
     binding.EndedFromOutside = 0;
     switch (letter) {
         case 's':
             binding.Shows = Host::Screen::FullScreen;
+            binding.EveryMonitor = true;
             binding.InputEnds = true;
             break;
         case 'p': {
@@ -97,7 +105,7 @@ int main(int argc, char** argv) {
         }
         default: FailUnknown(option);
     }
-    Emulated::ShowGently(Win::SaverSettings::Gentle());
+    Emulated::Shown().Choose(Win::SaverSettings::Gentle() ? Emulated::View::Gentle : Emulated::View::Full);
     // The display may still sleep while the saver runs (SDL's hint, through
     // the environment: SDL's header would take main for its own).
     SetEnvironmentVariableA("SDL_VIDEO_ALLOW_SCREENSAVER", "1");

@@ -5,6 +5,7 @@
 #include "platform/win/program_icon.h"
 #include "platform/win/resource_ids.h"
 #include "platform/win/saver_settings.h"
+#include "platform/win/utf16.h"
 
 namespace Win {
 
@@ -33,17 +34,20 @@ INT_PTR CALLBACK OnDialog(HWND dialog, UINT message, WPARAM w, LPARAM) {
     }
 }
 
-// The system's words for an error number, on one line.
+// The system's words for an error number, in the user's language, on one
+// line of UTF-8.
 void Describe(DWORD error, char* text, size_t size) {
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-                                        text, static_cast<DWORD>(size), nullptr);
+    wchar_t words[512];
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        words, static_cast<DWORD>(sizeof words / sizeof words[0]), nullptr);
     if (length == 0) {
         snprintf(text, size, "error %lu", static_cast<unsigned long>(error));
         return;
     }
-    for (char* c = text; *c != 0; ++c)
-        if (*c == '\r' || *c == '\n') *c = ' ';
-    for (DWORD end = length; end > 0 && (text[end - 1] == ' ' || text[end - 1] == '.'); --end) text[end - 1] = 0;
+    for (wchar_t* c = words; *c != 0; ++c)
+        if (*c == L'\r' || *c == L'\n') *c = L' ';
+    for (DWORD end = length; end > 0 && (words[end - 1] == L' ' || words[end - 1] == L'.'); --end) words[end - 1] = 0;
+    snprintf(text, size, "%s", Utf8(words).c_str());
 }
 
 }  // namespace

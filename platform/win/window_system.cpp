@@ -25,6 +25,34 @@ bool WindowGone(SDL_Window*) {
     return binding.Shows == Screen::Foreign && !IsWindow(reinterpret_cast<HWND>(binding.Window));
 }
 
+// The monitor the shell started the program on: Explorer and the Start
+// menu pass it in the start-up information, in the place of standard
+// output (the flag 400h, which no header of mingw's names). Else the
+// console window's it was started from; else the pointer's, where a click
+// started it.
+bool StartedAt(int* x, int* y) {
+    constexpr DWORD ShellGaveMonitor = 0x400;
+    STARTUPINFOW start{};
+    start.cb = sizeof start;
+    GetStartupInfoW(&start);
+    HMONITOR monitor = nullptr;
+    if ((start.dwFlags & ShellGaveMonitor) != 0 && (start.dwFlags & STARTF_USESTDHANDLES) == 0)
+        monitor = reinterpret_cast<HMONITOR>(start.hStdOutput);
+    else if (const HWND console = GetConsoleWindow()) monitor = MonitorFromWindow(console, MONITOR_DEFAULTTONULL);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (monitor != nullptr && GetMonitorInfoW(monitor, &info)) {
+        *x = (info.rcMonitor.left + info.rcMonitor.right) / 2;
+        *y = (info.rcMonitor.top + info.rcMonitor.bottom) / 2;
+        return true;
+    }
+    POINT pointer;
+    if (!GetCursorPos(&pointer)) return false;
+    *x = pointer.x;
+    *y = pointer.y;
+    return true;
+}
+
 // Ctrl+Pause. Windows makes it VK_CANCEL on the Break key's scan code 46h,
 // which SDL names Scroll Lock (as a PC BIOS, which takes Ctrl with scan
 // code 46h for Break); Wine makes it VK_NUMLOCK, the key whose scan codes

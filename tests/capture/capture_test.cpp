@@ -81,6 +81,7 @@ struct Launch {
     bool Unprivileged = false;             // as the user nobody, when the tests run as root
     std::vector<std::string> Environment;  // added to the tests' own
     const char* Tool = CAPTURE_TOOL;
+    std::string Apart;  // standard output and error to files of their own, named with this, for runs side by side
 };
 
 Launch OutputClosed() {
@@ -149,7 +150,7 @@ protected:
         posix_spawn_file_actions_init(&actions);
         if (launch.OutputClosed) posix_spawn_file_actions_addclose(&actions, 1);
         else
-            posix_spawn_file_actions_addopen(&actions, 1, (Dir.string() + ".stdout").c_str(),
+            posix_spawn_file_actions_addopen(&actions, 1, (Dir.string() + launch.Apart + ".stdout").c_str(),
                                              O_WRONLY | O_CREAT | (launch.OutputAppends ? O_APPEND : O_TRUNC), 0600);
         int terminal = -1;
         if (launch.ErrorsOnTerminal) {
@@ -159,13 +160,14 @@ protected:
             EXPECT_EQ(openpty(&Terminal, &terminal, nullptr, nullptr, &size), 0);
             posix_spawn_file_actions_adddup2(&actions, terminal, 2);
         } else {
-            posix_spawn_file_actions_addopen(&actions, 2, (Dir.string() + ".stderr").c_str(),
+            posix_spawn_file_actions_addopen(&actions, 2, (Dir.string() + launch.Apart + ".stderr").c_str(),
                                              O_WRONLY | O_CREAT | O_TRUNC, 0600);
         }
         pid_t child = -1;
         EXPECT_EQ(posix_spawn(&child, program, &actions, nullptr, argv.data(), environment.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (terminal >= 0) close(terminal);
+        Apart[child] = launch.Apart;
         return child;
     }
 
@@ -187,24 +189,54 @@ protected:
         }
         if (ended == child && WIFEXITED(status)) outcome.Status = WEXITSTATUS(status);
         if (ended == child && WIFSIGNALED(status)) outcome.Signal = WTERMSIG(status);
-        outcome.Output = Contents(Dir.string() + ".stdout");
-        fs::remove(Dir.string() + ".stdout");
+        const std::string files = Dir.string() + Apart[child];
+        Apart.erase(child);
+        outcome.Output = Contents(files + ".stdout");
+        fs::remove(files + ".stdout");
         if (Terminal >= 0) {
+            outcome.Errors = std::move(OnTerminal);
+            OnTerminal.clear();
             char buffer[4096];
             for (ssize_t n; (n = read(Terminal, buffer, sizeof buffer)) > 0;) outcome.Errors.append(buffer, n);
             close(Terminal);
             Terminal = -1;
         } else {
-            outcome.Errors = Contents(Dir.string() + ".stderr");
-            fs::remove(Dir.string() + ".stderr");
+            outcome.Errors = Contents(files + ".stderr");
+            fs::remove(files + ".stderr");
         }
         return outcome;
     }
 
     Outcome Run(std::vector<std::string> args) { return Wait(Start(std::move(args))); }
 
+    // Whether the child has ended, leaving it to Wait.
+    static bool Ended(pid_t child) {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+    }
+
+    // Reads what the child started with its errors on the terminal writes
+    // there, until the text comes (true) or it ends (false); Wait gives all
+    // of it.
+    bool AwaitOnTerminal(pid_t child, const std::string& text) {
+        fcntl(Terminal, F_SETFL, fcntl(Terminal, F_GETFL) | O_NONBLOCK);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (OnTerminal.find(text) == std::string::npos && std::chrono::steady_clock::now() < end) {
+            pollfd waiting = {Terminal, POLLIN, 0};
+            poll(&waiting, 1, 20);
+            char buffer[4096];
+            const ssize_t n = read(Terminal, buffer, sizeof buffer);
+            if (n > 0) OnTerminal.append(buffer, static_cast<size_t>(n));
+            else if (Ended(child)) break;
+        }
+        fcntl(Terminal, F_SETFL, fcntl(Terminal, F_GETFL) & ~O_NONBLOCK);
+        return OnTerminal.find(text) != std::string::npos;
+    }
+
     fs::path Dir;
     int Terminal = -1;
+    std::string OnTerminal;  // read from the terminal before Wait
+    std::map<pid_t, std::string> Apart;
 };
 
 struct Write {
@@ -573,20 +605,21 @@ TEST_F(CaptureTool, ARunCutShortLeavesEveryDestinationAsItFoundIt) {
     const std::vector<int> every = {SIGTERM, SIGINT,    SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
                                     SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR};
     struct Case {
-        std::string Args;
+        std::string Args;  // runs that take minutes
         std::vector<int> Signals;
-        int AfterMs;  // long enough for frames to be written; the runs take minutes
     };
     const Case cases[] = {
-        {time + "--sweeps 100000000 --log {dir}/old.log --png {dir}/old.png", every, 150},
-        {time + "--frames {dir}/frames --seconds 600", {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1}, 700},
-        {time + "--frames {dir}/new-frames --seconds 600 --log {dir}/old.log", {SIGTERM, SIGALRM, SIGPROF}, 700},
+        {time + "--sweeps 100000000 --log {dir}/old.log --png {dir}/old.png", every},
+        {time + "--frames {dir}/frames --seconds 600", {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1}},
+        {time + "--frames {dir}/new-frames --seconds 600 --log {dir}/old.log", {SIGTERM, SIGALRM, SIGPROF}},
     };
     for (const Case& c : cases) {
         for (const int signal : c.Signals) {
             SCOPED_TRACE("arguments: " + c.Args + ", signal " + strsignal(signal));
-            const pid_t child = Start(Words(c.Args));
-            std::this_thread::sleep_for(std::chrono::milliseconds(c.AfterMs));
+            // Sent once the run is under way, writing: its first line of
+            // progress is the sign.
+            const pid_t child = Start(Words(c.Args), true);
+            EXPECT_TRUE(AwaitOnTerminal(child, "\rmorventil-capture: ")) << "no progress shown";
             kill(child, signal);
             const Outcome outcome = Wait(child);
             if (signal == SIGTERM || signal == SIGINT) EXPECT_EQ(outcome.Status, 255);
@@ -626,11 +659,13 @@ protected:
             Elsewhere = pattern;
         else Elsewhere = Dir.string() + ".elsewhere";
     }
-    // The command's outputs before and after a run, and the run's calls.
-    void Prepare(std::string command) {
+    // The command's outputs before and after a run, and the run's calls;
+    // environment holds faults planted in every run of it.
+    void Prepare(std::string command, std::vector<std::string> environment = {}) {
         for (size_t at; (at = command.find("{elsewhere}")) != std::string::npos;)
             command.replace(at, 11, Elsewhere.string());
         Args = Words("--time 13:45:30.25 " + command);
+        Faults = std::move(environment);
         Plant();
         Before = Now();
         const std::string log = Dir.string() + ".calls";
@@ -666,6 +701,7 @@ protected:
     Launch Planted(std::vector<std::string> environment) const {
         Launch launch;
         launch.Environment = {"LD_PRELOAD=" PLANTED_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0"};
+        launch.Environment.insert(launch.Environment.end(), Faults.begin(), Faults.end());
         launch.Environment.insert(launch.Environment.end(), environment.begin(), environment.end());
         return launch;
     }
@@ -681,7 +717,8 @@ protected:
     }
 
     // Every destination as it was or every one new, nothing else there
-    // (no hidden name beside any of them), and no record of a placement left.
+    // (no hidden name beside any of them), and nothing left of the records
+    // of placements (not even their folder).
     void ExpectOldSetOrNew() const {
         const State now = Now();
         std::string unlike;
@@ -690,18 +727,20 @@ protected:
                 !(After.contains(name) && After.at(name) == what))
                 unlike += " " + name;
         EXPECT_TRUE(now == Before || now == After) << "neither the old set nor the new:" << unlike;
-        std::vector<std::string> records;
+        ExpectNoRecords();
+    }
+    void ExpectNoRecords() const {
         const fs::path folder = Dir.string() + ".state/morventil-capture";
-        if (fs::is_directory(folder))
-            for (const std::string& name : Names(folder))
-                if (name != "lock") records.push_back(name);
-        EXPECT_EQ(records, std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(folder)) << (fs::is_directory(folder) && !fs::is_empty(folder)
+                                                 ? "it holds " + Names(folder).front()
+                                                 : "");
     }
 
     void SignalAtEachCall();
 
     fs::path Elsewhere;
     std::vector<std::string> Args;
+    std::vector<std::string> Faults;  // planted in every run of the command
     State Before, After;
     std::vector<std::string> Calls;  // "call path", in order
 };
@@ -710,15 +749,59 @@ constexpr const char* EveryKindOfStep =
     "--frames {dir}/frames --seconds 0.05 --log {dir}/old.log --png {elsewhere}/old.png";
 
 TEST_F(CapturePlacement, ASignalAtAnyStepLeavesTheOldSetOrTheNew) {
-    const std::string commands[] = {
-        EveryKindOfStep,
-        // A frames folder the run makes, and a log new there too.
-        "--frames {dir}/new-frames --seconds 0.05 --log {dir}/new.log",
+    struct Case {
+        std::string Command;
+        std::vector<std::string> Faults;
     };
-    for (const std::string& command : commands) {
-        SCOPED_TRACE("arguments: " + command);
-        ASSERT_NO_FATAL_FAILURE(Prepare(command));
+    const Case cases[] = {
+        {EveryKindOfStep, {}},
+        // A frames folder the run makes, and a log new there too.
+        {"--frames {dir}/new-frames --seconds 0.05 --log {dir}/new.log", {}},
+        // File systems that make no files without a name: every output is
+        // written under a hidden name of its own.
+        {EveryKindOfStep, {"NO_TMPFILE=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("arguments: " + c.Command + (c.Faults.empty() ? "" : ", " + c.Faults.front()));
+        ASSERT_NO_FATAL_FAILURE(Prepare(c.Command, c.Faults));
         SignalAtEachCall();
+    }
+}
+
+// A signal right after the run makes a folder or a hidden file of its own,
+// long before its outputs are put in place: one it handles ends the run with
+// nothing of it left; after SIGKILL, which leaves them, the next run into
+// the same folders removes them (whether or not the file system makes files
+// without a name), and leaves its own outputs alone.
+TEST_F(CapturePlacement, ASignalRightAfterAFolderOrFileIsMadeLeavesNothingOfTheRun) {
+    struct Case {
+        std::string Command;
+        std::vector<std::string> Faults;
+    };
+    const Case cases[] = {
+        {"--frames {dir}/frames --seconds 0.05 --log {dir}/old.log", {"COUNT_CREATIONS=1"}},
+        {"--frames {dir}/new-frames --seconds 0.05", {"COUNT_CREATIONS=1"}},
+        {EveryKindOfStep + std::string(" --video {dir}/new.mp4 --size 64x48"), {"COUNT_CREATIONS=1", "NO_TMPFILE=1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("arguments: " + c.Command + ", " + c.Faults.back());
+        ASSERT_NO_FATAL_FAILURE(Prepare(c.Command, c.Faults));
+        size_t made = 0;
+        for (size_t call = 1; call <= Calls.size(); ++call) {
+            if (!Calls[call - 1].starts_with("mkdir ") && !Calls[call - 1].starts_with("create ")) continue;
+            ++made;
+            SCOPED_TRACE("right after call " + std::to_string(call) + ", " + Calls[call - 1]);
+            Plant();
+            EXPECT_EQ(RunCutShort(call, SIGTERM).Status, 255);
+            EXPECT_TRUE(Now() == Before) << "something of the run is left";
+            ExpectNoRecords();
+            Plant();
+            EXPECT_EQ(RunCutShort(call, SIGKILL).Signal, SIGKILL);
+            EXPECT_EQ(Wait(Start(Args, Planted({}))).Status, 0);
+            EXPECT_TRUE(Now() == After) << "not the new set alone";
+            ExpectNoRecords();
+        }
+        EXPECT_GE(made, 2u);
     }
 }
 
@@ -787,17 +870,256 @@ TEST_F(CapturePlacement, AFileChangedSinceTheRunWasKilledIsLeftAsItIs) {
     ASSERT_NO_FATAL_FAILURE(Prepare(EveryKindOfStep));
     const auto logPlaced = std::find(Calls.begin(), Calls.end(), "rename " + In("old.log"));
     ASSERT_NE(logPlaced, Calls.end());
-    Plant();
-    RunCutShort(static_cast<size_t>(logPlaced - Calls.begin()) + 1, SIGKILL);
-    std::ofstream(In("old.log")) << "written since";
-    const Outcome next = NextStart();
-    EXPECT_EQ(next.Status, 0);
-    EXPECT_EQ(Contents(In("old.log")), "written since");
-    const size_t kept = next.Errors.find("what it held before is kept as " + In(".morventil-replaced-"));
-    ASSERT_NE(kept, std::string::npos) << next.Errors;
-    const size_t from = next.Errors.find(In(""), kept);
-    EXPECT_EQ(Contents(next.Errors.substr(from, next.Errors.find('\n', from) - from)), "old log");
-    EXPECT_EQ(Contents(In("frames/frame-00099.png")), "old frame of a longer run");
+    // The log, in place when the run was killed, changed since: what it
+    // holds then is the log the run wrote, or is not.
+    struct Case {
+        const char* How;
+        std::function<void(const std::string&)> Change;
+    };
+    const Case cases[] = {
+        {"written anew, shorter", [](const std::string& path) { std::ofstream(path) << "written since"; }},
+        {"replaced by another file",
+         [](const std::string& path) {
+             std::ofstream(path + ".new") << "written since";
+             fs::rename(path + ".new", path);
+         }},
+        // The same file, the same size: only its time of change tells.
+        {"rewritten in place to the same size",
+         [](const std::string& path) {
+             const int fd = open(path.c_str(), O_WRONLY);
+             struct stat status;
+             ASSERT_EQ(fstat(fd, &status), 0);
+             std::string text(static_cast<size_t>(status.st_size), 'x');
+             text.replace(0, 13, "written since");
+             ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+             const timespec later[2] = {status.st_atim, {status.st_mtim.tv_sec + 1, status.st_mtim.tv_nsec}};
+             ASSERT_EQ(futimens(fd, later), 0);
+             close(fd);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.How);
+        Plant();
+        RunCutShort(static_cast<size_t>(logPlaced - Calls.begin()) + 1, SIGKILL);
+        c.Change(In("old.log"));
+        const std::string since = Contents(In("old.log"));
+        const Outcome next = NextStart();
+        EXPECT_EQ(next.Status, 0);
+        EXPECT_EQ(Contents(In("old.log")), since);
+        EXPECT_TRUE(since.starts_with("written since"));
+        const size_t kept = next.Errors.find("what it held before is kept as " + In(".morventil-replaced-"));
+        ASSERT_NE(kept, std::string::npos) << next.Errors;
+        const size_t from = next.Errors.find(In(""), kept);
+        EXPECT_EQ(Contents(next.Errors.substr(from, next.Errors.find('\n', from) - from)), "old log");
+        EXPECT_EQ(Contents(In("frames/frame-00099.png")), "old frame of a longer run");
+    }
+}
+
+// Two runs into the same outputs, the first held at its placement's first
+// frame (after its log, picture and animation are in place): the second
+// waits for the first to end, and then puts its own whole set in place,
+// whichever run makes more frames. Each set is the one its run makes alone.
+TEST_F(CaptureTool, TwoRunsIntoTheSameOutputsLeaveOneRunsWholeSet) {
+    const auto outputs = [](const std::string& time, const std::string& seconds, const std::string& root) {
+        return Words("--time " + time + " --log " + root + "/a.log --png " + root + "/a.png --frames " + root +
+                     "/frames --seconds " + seconds);
+    };
+    struct Case {
+        std::string FirstSeconds, SecondSeconds;
+    };
+    const Case cases[] = {{"0.05", "0.2"}, {"0.2", "0.05"}};
+    const std::string hold = Dir.string() + ".hold";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("the first run " + c.FirstSeconds + " s, the second " + c.SecondSeconds + " s");
+        const auto first = [&](const std::string& root) { return outputs("13:45:30.25", c.FirstSeconds, root); };
+        const auto second = [&](const std::string& root) { return outputs("01:02:03.04", c.SecondSeconds, root); };
+        fs::remove_all(Dir);
+        fs::create_directories(In("alone-first"));
+        fs::create_directories(In("alone-second"));
+        fs::create_directories(In("both"));
+        ASSERT_EQ(Run(first(In("alone-first"))).Status, 0);
+        ASSERT_EQ(Run(second(In("alone-second"))).Status, 0);
+        const auto firstSet = Snapshot(In("alone-first")), secondSet = Snapshot(In("alone-second"));
+        ASSERT_NE(firstSet, secondSet);
+
+        fs::remove(hold);
+        ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+        Launch held;
+        held.Environment = {"LD_PRELOAD=" PLANTED_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0",
+                            "HOLD_RENAME_ONTO=frame-00001.png", "HOLD_FIFO=" + hold};
+        held.Apart = ".first";
+        const pid_t one = Start(first(In("both")), held);
+        // The first is held once it has opened the FIFO to read it.
+        int release = -1;
+        for (int i = 0; i < 6000 && release < 0 && !Ended(one); ++i) {
+            release = open(hold.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (release < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(release, 0) << "the first run never reached its frames' placement";
+        Launch apart;
+        apart.Apart = ".second";
+        const pid_t two = Start(second(In("both")), apart);
+        // The second says it waits (or, were it not kept out, ends).
+        const std::string said = Dir.string() + ".second.stderr";
+        for (int i = 0; i < 6000 && !Ended(two) && Contents(said).find("waiting") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        close(release);
+        const Outcome firstOutcome = Wait(one), secondOutcome = Wait(two);
+        EXPECT_EQ(firstOutcome.Status, 0) << firstOutcome.Errors;
+        EXPECT_EQ(secondOutcome.Status, 0) << secondOutcome.Errors;
+        EXPECT_TRUE(secondOutcome.Errors.starts_with(
+            "morventil-capture: waiting for another run to finish putting its outputs in " + In("both")))
+            << secondOutcome.Errors;
+        EXPECT_EQ(std::count(secondOutcome.Errors.begin(), secondOutcome.Errors.end(), '\n'), 1);
+        const auto both = Snapshot(In("both"));
+        EXPECT_TRUE(both == secondSet || both == firstSet) << "a set from neither run";
+        EXPECT_FALSE(fs::exists(Dir.string() + ".state/morventil-capture"));
+    }
+    fs::remove(hold);
+}
+
+// A file system that keeps no permissions (fusefat says ENOSYS to fchmod, as
+// to fchown) still takes every output, with the permissions it gives; any
+// other fault in giving them is an output that cannot be written.
+TEST_F(CaptureTool, PermissionsThatCannotBeGivenAreNoFaultWhereTheFileSystemKeepsNone) {
+    struct Case {
+        int Fault;
+        int Status;
+    };
+    const Case cases[] = {{ENOSYS, 0}, {EPERM, 0}, {EOPNOTSUPP, 0}, {EIO, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strerror(c.Fault));
+        fs::remove_all(Dir);
+        fs::create_directory(Dir);
+        MakeDestinations(Dir);
+        const auto before = Snapshot(Dir);
+        Launch how;
+        how.Environment = {"LD_PRELOAD=" PLANTED_FAULTS, "ASAN_OPTIONS=verify_asan_link_order=0", "NO_TMPFILE=1",
+                           "FAIL_FCHMOD=" + std::to_string(c.Fault)};
+        const Outcome outcome = Wait(Start(
+            Words("--time 13:45:30.25 --log {dir}/old.log --png {dir}/new.png --frames {dir}/frames --seconds 0.05"),
+            how));
+        EXPECT_EQ(outcome.Status, c.Status) << outcome.Errors;
+        if (c.Status == 0) {
+            EXPECT_EQ(outcome.Errors, "");
+            EXPECT_TRUE(Contents(In("old.log")).starts_with("95 2000 1999 2000\n"));
+            EXPECT_EQ(ReadPng(In("new.png")).Width, 320u);
+            EXPECT_EQ(FramesIn(In("frames")), 3);
+        } else {
+            EXPECT_EQ(outcome.Errors,
+                      "morventil-capture: cannot write " + In("old.log") + ": " + strerror(c.Fault) + "\n");
+            EXPECT_EQ(Snapshot(Dir), before);
+        }
+    }
+}
+
+// Every number the tool reads may have leading zeros, as in GNU programs:
+// each is taken here as the decimal it writes (the line that comes says what
+// else is missing from the command line).
+TEST_F(CaptureTool, NumbersMayHaveLeadingZerosInEveryOption) {
+    struct Case {
+        std::string Args;
+        std::string Says;
+    };
+    const std::string time = "--time 13:45:30.25 ";
+    const Case cases[] = {
+        {time + "--crf 00", "--crf needs --video (FILE)"},
+        {time + "--crf 07", "--crf needs --video (FILE)"},
+        {time + "--crf 063", "--crf needs --video (FILE)"},
+        {time + "--crf 064", "--crf: bad value '064', expected a whole number from 0 to 63"},
+        {time + "--fps 060", "--fps needs --frames (DIR) or --video (FILE)"},
+        {time + "--fps 000", "--fps: bad value '000', expected a whole number from 1 to 240"},
+        {time + "--size 0064x048", "--size needs --video (FILE)"},
+        {time + "--seconds 00.5", "--seconds needs --frames (DIR) or --video (FILE)"},
+        {time + "--sweeps 0003 --seconds 1", "--seconds needs --frames (DIR) or --video (FILE)"},
+        {time + "--sweeps 000 --seconds 1", "--sweeps: bad value '000', expected a count of 1 or more"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("arguments: " + c.Args);
+        const Outcome outcome = Run(Words(c.Args));
+        EXPECT_EQ(outcome.Status, 2);
+        EXPECT_EQ(outcome.Errors, "morventil-capture: " + c.Says + "\n");
+    }
+}
+
+// A record's fields as the tool writes them: a name is its length and bytes.
+std::string Field(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
+
+// What the state folder may hold that the tool did not write, or wrote
+// otherwise: each start sets it aside (once, with one line naming it), never
+// opens what is not a regular file, and has nothing it names removed or
+// moved unless it carries the record's token. A lock left alone is removed,
+// and the folder with it.
+TEST_F(CaptureTool, ARecordTheToolCannotUseIsSetAsideAndWhatItNamesIsLeft) {
+    const std::string state = Dir.string() + ".state/morventil-capture";
+    const std::string header = "morventil-capture placement record 2\n";
+    const std::string token = "abcdef123456";
+    std::ofstream(In("victim")) << "not the tool's";
+    struct stat victim;
+    ASSERT_EQ(stat(In("victim").c_str(), &victim), 0);
+    const std::string identity = std::to_string(victim.st_dev) + " " + std::to_string(victim.st_ino) + " " +
+                                 std::to_string(victim.st_size) + " " +
+                                 std::to_string(victim.st_mtim.tv_sec * 1000000000ll + victim.st_mtim.tv_nsec) + " ";
+    const std::string hidden = In(".morventil-replaced-" + token + "-0");
+    struct Case {
+        const char* What;
+        std::string Name;                               // in the state folder
+        std::function<void(const std::string&)> Plant;  // makes it
+        std::string Says;                               // the line, or "" for none
+    };
+    const auto record = [](std::string text) {
+        return [text](const std::string& path) { std::ofstream(path, std::ios::binary) << text; };
+    };
+    const Case cases[] = {
+        {"once placed, what was kept goes: a file not of its own", "placement-" + token,
+         record(header + "put 1 " + identity + Field(In(".morventil-output-" + token + "-0")) + " " +
+                Field(In("dest")) + " " + Field(In("victim")) + " " + Field("dest") + "\nend\nplaced\n"),
+         "names " + In("victim") + ", which is no file of the run's own (left as it is)"},
+        {"taken back, a staged file goes: one not of its own", "placement-" + token,
+         record(header + "put 0 " + identity + Field(In("victim")) + " " + Field(In("dest")) + " " + Field(hidden) +
+                " " + Field("dest") + "\nend\n"),
+         "names " + In("victim") + ", which is no file of the run's own (left as it is)"},
+        {"taken back, a new file goes: one not beside a name of its own", "placement-" + token,
+         record(header + "put 0 " + identity + Field(In(".morventil-output-" + token + "-0")) + " " +
+                Field(In("victim")) + " " + Field("/elsewhere/.morventil-replaced-" + token + "-0") + " " +
+                Field("victim") + "\nend\n"),
+         "names /elsewhere/.morventil-replaced-" + token + "-0"},
+        {"a FIFO, which would wait for a writer", "placement-x",
+         [](const std::string& path) { mkfifo(path.c_str(), 0600); }, "that is not a regular file"},
+        {"larger than any record", "placement-" + token,
+         [&](const std::string& path) {
+             record(header)(path);
+             fs::resize_file(path, (size_t{256} << 20) + 1);  // sparse: no room taken
+         },
+         "larger than any the tool writes (256 MiB)"},
+        {"not a record", "placement-" + token, record("not a record\n"), "that is not in the form the tool writes"},
+        {"a record with something else after its end", "placement-" + token, record(header + "end\nplaced\nmore\n"),
+         "that is not in the form the tool writes"},
+        {"a lock left alone", "lock", record(""), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::remove_all(Dir.string() + ".state");
+        fs::create_directories(state);
+        fs::permissions(state, fs::perms::owner_all);
+        c.Plant(state + "/" + c.Name);
+        const Outcome outcome = Wait(Start({"--version"}), 20);
+        EXPECT_EQ(outcome.Status, 0);
+        EXPECT_TRUE(outcome.Output.starts_with("morventil-capture ")) << outcome.Output;
+        EXPECT_EQ(Contents(In("victim")), "not the tool's");
+        EXPECT_EQ(Names(Dir), std::vector<std::string>{"victim"});
+        if (c.Says.empty()) {
+            EXPECT_EQ(outcome.Errors, "");
+            EXPECT_FALSE(fs::exists(state));
+            continue;
+        }
+        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
+        EXPECT_NE(outcome.Errors.find(c.Says), std::string::npos) << outcome.Errors;
+        EXPECT_TRUE(outcome.Errors.ends_with("now " + state + "/bad-" + c.Name + "\n")) << outcome.Errors;
+        EXPECT_EQ(Names(state), std::vector<std::string>{"bad-" + c.Name});
+        // Set aside once: the next start says nothing of it.
+        EXPECT_EQ(Wait(Start({"--version"}), 20).Errors, "");
+    }
 }
 
 // After a run, the frames folder holds the run's frames, the animation and

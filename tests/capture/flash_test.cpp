@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "measure/flash_meter.h"
+#include "flash/flash_meter.h"
 
 namespace {
 
@@ -37,8 +37,8 @@ struct Case {
     int FlashingPixels;              // those flashing more than 3 times in some second
 };
 
-Tools::FlashFigures Measure(const Case& c, double seconds) {
-    Tools::FlashMeter meter(Width, Height, BeamRate);
+Flash::FlashFigures Measure(const Case& c, double seconds) {
+    Flash::FlashMeter meter(Width, Height, BeamRate);
     std::vector<uint32_t> frame(Width * Height);
     const int frames = static_cast<int>(seconds * BeamRate);
     for (int k = 0; k < frames; ++k) {
@@ -55,7 +55,7 @@ Tools::FlashFigures Measure(const Case& c, double seconds) {
 }
 
 TEST(FlashMeter, TheFieldIsAThirdOfThePictureEachWayAndTheWindowOneSecondOfFrames) {
-    const Tools::FlashMeter meter(320, 400, BeamRate);
+    const Flash::FlashMeter meter(320, 400, BeamRate);
     EXPECT_EQ(meter.FieldWidth(), 107);   // 341 of 1024
     EXPECT_EQ(meter.FieldHeight(), 133);  // 256 of 768
     EXPECT_EQ(meter.WindowFrames(), 71);  // 70 frame times are 0.9988 s
@@ -96,7 +96,7 @@ TEST(FlashMeter, CountsFlashesInTheWorstSecondWhereTheyCoverEnoughOfAField) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        const Tools::FlashFigures figures = Measure(c, 3);
+        const Flash::FlashFigures figures = Measure(c, 3);
         EXPECT_EQ(figures.Frames, 210u);
         EXPECT_EQ(figures.GeneralFlashes, c.General);
         EXPECT_EQ(figures.RedFlashes, c.Red);
@@ -108,7 +108,7 @@ TEST(FlashMeter, CountsFlashesInTheWorstSecondWhereTheyCoverEnoughOfAField) {
 TEST(FlashMeter, ASlowChangeIsOneTransitionAndAStillPictureNone) {
     // Black to white over two seconds, and back over two: one flash in all,
     // never more than one transition in a second.
-    Tools::FlashMeter meter(Width, Height, BeamRate);
+    Flash::FlashMeter meter(Width, Height, BeamRate);
     std::vector<uint32_t> frame(Width * Height);
     const int frames = static_cast<int>(4 * BeamRate);
     for (int k = 0; k < frames; ++k) {
@@ -119,7 +119,7 @@ TEST(FlashMeter, ASlowChangeIsOneTransitionAndAStillPictureNone) {
     }
     EXPECT_EQ(meter.Figures().GeneralFlashes, 0);
 
-    Tools::FlashMeter still(Width, Height, BeamRate);
+    Flash::FlashMeter still(Width, Height, BeamRate);
     for (uint32_t& p : frame) p = Red;
     for (int k = 0; k < 100; ++k) still.Add(frame.data());
     EXPECT_EQ(still.Figures().GeneralFlashes, 0);

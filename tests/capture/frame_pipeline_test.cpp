@@ -1,9 +1,11 @@
 // The capture's frames on worker threads: the animation made in pieces is the
 // same file, byte for byte, as one encoder given every frame, whatever the
 // frames do at the pieces' seams.
+#include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -61,7 +63,7 @@ int Ms(int n) { return static_cast<int>(int64_t{n} * 1000 * 359200 / 25175000); 
 
 TEST(FramePipeline, TheAnimationInPiecesIsTheOneEncodersFile) {
     const std::vector<Frame> frames = Frames(90);
-    Tools::AnimatedWebp one(Width, Height);
+    Capture::AnimatedWebp one(Width, Height);
     std::string error;
     for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(one.Add(frames[n].data(), Ms(static_cast<int>(n)), error));
     std::vector<uint8_t> expected;
@@ -77,7 +79,7 @@ TEST(FramePipeline, TheAnimationInPiecesIsTheOneEncodersFile) {
         const int file = fileno(animationFile);
         std::string path;
         {
-            Tools::FramePipeline pipeline(folder.string(), Width, Height, {2, 3, pieceFrames}, file);
+            Capture::FramePipeline pipeline(folder.string(), Width, Height, {2, 3, pieceFrames}, file);
             for (size_t n = 0; n < frames.size(); ++n) {
                 uint32_t* buffer = pipeline.NextBuffer();
                 ASSERT_NE(buffer, nullptr);
@@ -99,10 +101,13 @@ TEST(FramePipeline, TheAnimationInPiecesIsTheOneEncodersFile) {
 }
 
 TEST(FramePipeline, AFrameThatCannotBeWrittenIsReportedAndStopsTheRest) {
-    // The folder is not there: the first frame cannot be written.
+    // The folder is not there: the first frame cannot be written. The
+    // animation's file is a good one, so the frame's is the only fault.
     const std::vector<Frame> frames = Frames(20);
     const std::string folder = (fs::temp_directory_path() / "no-such-folder-for-frames").string();
-    Tools::FramePipeline pipeline(folder, Width, Height, {2, 2, 4}, -1);
+    FILE* const animationFile = tmpfile();
+    ASSERT_NE(animationFile, nullptr);
+    Capture::FramePipeline pipeline(folder, Width, Height, {2, 2, 4}, fileno(animationFile));
     for (size_t n = 0; n < frames.size(); ++n) {
         uint32_t* buffer = pipeline.NextBuffer();
         if (buffer == nullptr) break;  // a worker has failed
@@ -112,7 +117,8 @@ TEST(FramePipeline, AFrameThatCannotBeWrittenIsReportedAndStopsTheRest) {
     std::string path, error;
     EXPECT_FALSE(pipeline.Finish(1000, path, error));
     EXPECT_TRUE(path.starts_with(folder + "/frame-")) << path;
-    EXPECT_NE(error, "");
+    EXPECT_EQ(error, strerror(ENOENT));
+    fclose(animationFile);
 }
 
 }  // namespace

@@ -8,16 +8,29 @@
 //   renameat, unlink, unlinkat, rmdir, fsync) are counted: CALLS_LOG names a
 //   file each is added to as a line "call path", and SIGNAL_AFTER_CALL=N
 //   sends the process the signal SIGNAL (a number) right after the Nth of
-//   them has returned, as another process might at that moment.
+//   them has returned, as another process might at that moment. With
+//   COUNT_CREATIONS set, each folder made (mkdir) and each hidden file of
+//   the tool's made (an open that creates a name beginning ".morventil-") is
+//   counted too, as "mkdir path" and "create path";
+// - NO_TMPFILE set: open with O_TMPFILE fails with EOPNOTSUPP, as on a file
+//   system that cannot make files without a name (FAT, exFAT, NFS);
+// - FAIL_FCHMOD=N: fchmod fails with errno N (38, ENOSYS, as fusefat's);
+// - HOLD_RENAME_ONTO=name and HOLD_FIFO=path: the first rename onto a file
+//   of that name waits, before it is made, until the FIFO at path has had a
+//   writer and been closed by it (so a test knows it is there, and says
+//   when it goes on).
 //
 // Everything else goes through.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+
+#include <type_traits>
 
 namespace {
 
@@ -67,13 +80,103 @@ int Counted(const char* call, const char* path, int result) {
     return result;
 }
 
+// The first rename onto the name HOLD_RENAME_ONTO gives waits for the test.
+void HoldIfAsked(const char* path) {
+    const char* name = getenv("HOLD_RENAME_ONTO");
+    const char* fifo = getenv("HOLD_FIFO");
+    static bool held = false;
+    if (name == nullptr || fifo == nullptr || path == nullptr || held) return;
+    const char* slash = strrchr(path, '/');
+    if (strcmp(slash != nullptr ? slash + 1 : path, name) != 0) return;
+    held = true;
+    const int saved = errno;
+    const int fd = open(fifo, O_RDONLY | O_CLOEXEC);  // until the test opens it to write
+    char byte;
+    if (fd >= 0) {
+        while (read(fd, &byte, 1) > 0) {
+        }
+        close(fd);
+    }
+    errno = saved;
+}
+
+// Whether an open of path with flags is one COUNT_CREATIONS counts.
+bool CountedCreation(const char* path, int flags) {
+    if (getenv("COUNT_CREATIONS") == nullptr || path == nullptr || (flags & O_CREAT) == 0) return false;
+    const char* slash = strrchr(path, '/');
+    return strncmp(slash != nullptr ? slash + 1 : path, ".morventil-", 11) == 0;
+}
+
+// An open through next (the library's open, open64 or openat).
+template <typename Open>
+int Opened(Open next, int folder, const char* path, int flags, mode_t mode) {
+    if (getenv("NO_TMPFILE") != nullptr && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int fd;
+    if constexpr (std::is_same_v<Open, int (*)(int, const char*, int, ...)>) fd = next(folder, path, flags, mode);
+    else fd = next(path, flags, mode);
+    return CountedCreation(path, flags) && fd >= 0 ? Counted("create", path, fd) : fd;
+}
+
+using OpenAt = int (*)(int, const char*, int, ...);
+using OpenPath = int (*)(const char*, int, ...);
+
+mode_t ModeOf(int flags, va_list arguments) {
+    return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
+}
+
 }  // namespace
+
+extern "C" int open(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    static const auto next = Next<OpenPath>("open");
+    return Opened(next, AT_FDCWD, path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    static const auto next = Next<OpenPath>("open64");
+    return Opened(next, AT_FDCWD, path, flags, mode);
+}
+
+extern "C" int openat(int folder, const char* path, int flags, ...) {
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = ModeOf(flags, arguments);
+    va_end(arguments);
+    static const auto next = Next<OpenAt>("openat");
+    return Opened(next, folder, path, flags, mode);
+}
+
+extern "C" int mkdir(const char* path, mode_t mode) {
+    static const auto next = Next<int (*)(const char*, mode_t)>("mkdir");
+    const int result = next(path, mode);
+    return getenv("COUNT_CREATIONS") != nullptr && result == 0 ? Counted("mkdir", path, result) : result;
+}
+
+extern "C" int fchmod(int fd, mode_t mode) {
+    if (const char* fault = getenv("FAIL_FCHMOD")) {
+        errno = atoi(fault);
+        return -1;
+    }
+    static const auto next = Next<int (*)(int, mode_t)>("fchmod");
+    return next(fd, mode);
+}
 
 extern "C" int rename(const char* from, const char* to) {
     if (Planted(to)) {
         errno = EIO;
         return -1;
     }
+    HoldIfAsked(to);
     static const auto next = Next<int (*)(const char*, const char*)>("rename");
     return Counted("rename", to, next(from, to));
 }

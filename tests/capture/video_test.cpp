@@ -176,12 +176,12 @@ TEST(FramePace, FrameKStandsAtKOverNAfterTenMinutes) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.Dots) + " dots at " + std::to_string(c.Fps));
-        EXPECT_EQ(Tools::PacedFramesBefore(c.Dots, c.Fps, Second), c.Frames);
+        EXPECT_EQ(Capture::PacedFramesBefore(c.Dots, c.Fps, Second), c.Frames);
     }
-    EXPECT_EQ(Tools::PacedFramesIn(5, 60), 300u);
-    EXPECT_EQ(Tools::PacedFramesIn(0.05, 60), 3u);  // 3.0000000000000004
-    EXPECT_EQ(Tools::PacedFramesIn(0.01, 60), 1u);
-    EXPECT_EQ(Tools::PacedFramesIn(600, 240), 144000u);
+    EXPECT_EQ(Capture::PacedFramesIn(5, 60), 300u);
+    EXPECT_EQ(Capture::PacedFramesIn(0.05, 60), 3u);  // 3.0000000000000004
+    EXPECT_EQ(Capture::PacedFramesIn(0.01, 60), 1u);
+    EXPECT_EQ(Capture::PacedFramesIn(600, 240), 144000u);
 }
 
 TEST_F(Video, BadVideoOptionsAreRefusedWithOneLineAndNothingWritten) {

@@ -47,4 +47,21 @@ grep -qx 'License: public-domain' <<<"$tables" && ! grep -q GPL <<<"$tables" ||
 # lintian: errors fail, warnings are shown.
 lintian --fail-on error "$deb" >"$WORK/lintian" 2>&1 || fail "lintian: $(cat "$WORK/lintian")"
 grep -v '^running with root privileges' "$WORK/lintian" || true
+
+# The libretro core's packages: the core and its info file where Debian's
+# RetroArch looks, the warning in the description, and lintian clean, not a
+# warning (for arm64 too, where the cross compiler is installed).
+for core in "$WORK/build/libretro/libretro-morventil_${version}_amd64.deb" \
+            "$WORK/build/libretro-arm64/libretro-morventil_${version}_arm64.deb"; do
+    [[ -f $core ]] || { [[ $core == *arm64* ]] && ! command -v aarch64-linux-gnu-g++ >/dev/null && continue; }
+    [[ -f $core ]] || fail "tools/package made no $core"
+    triplet=$([[ $core == *arm64* ]] && echo aarch64-linux-gnu || echo x86_64-linux-gnu)
+    dpkg-deb -c "$core" | awk '$1 !~ /^d/ {print $6}' | sort >"$WORK/core-files"
+    printf '%s\n' "./usr/lib/$triplet/libretro/morventil_libretro.so" ./usr/share/doc/libretro-morventil/changelog.gz \
+        ./usr/share/doc/libretro-morventil/copyright ./usr/share/libretro/info/morventil_libretro.info |
+        diff -u - "$WORK/core-files" || fail "$core holds other files than expected"
+    dpkg-deb -f "$core" Description | tr -s ' \n' ' ' | grep -qF "WARNING: the full effect flashes $figure" ||
+        fail "$core: the description lacks the warning"
+    lintian --fail-on error,warning "$core" >"$WORK/lintian" 2>&1 || fail "lintian on $core: $(cat "$WORK/lintian")"
+done
 echo ok

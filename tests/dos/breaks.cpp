@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "platform/dos/com.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 #include "tests/dos/dosio.h"
 
 void ComMain() {

@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 #include "platform/dos/com.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 
 namespace {
 volatile int16_t Zero = 0;

@@ -5,8 +5,8 @@
 // 4096 bytes in all.
 #include <stdint.h>
 
-#include "platform/adapter.h"
 #include "platform/dos/com.h"
+#include "program/library/adapter.h"
 #include "tests/dos/dosio.h"
 
 using namespace RealMode;

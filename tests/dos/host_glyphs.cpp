@@ -5,7 +5,7 @@
 // by the desktop build (tests/CMakeLists.txt), not the DOS one.
 #include <stdio.h>
 
-#include "platform/adapter.h"
+#include "program/library/adapter.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -6,8 +6,8 @@
 
 #include "platform/dos/com.h"
 #include "platform/dos/realmode.h"
-#include "platform/graph.h"
-#include "platform/vga256.h"
+#include "program/library/graph.h"
+#include "program/library/vga256.h"
 
 namespace {
 int16_t Found() { return 1; }

@@ -19,10 +19,10 @@
 #include <cerrno>
 #include <string>
 
-#include "app/morventil.h"
 #include "capture/options.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
+#include "program/app/morventil.h"
 
 namespace {
 
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
         Complain("usage: morventil-dump SWEEPS FILE");
         return UsageStatus;
     }
-    const auto sweeps = Tools::ParseCount(argv[1]);
+    const auto sweeps = Capture::ParseCount(argv[1]);
     if (!sweeps) {
         Complain(std::string("SWEEPS: bad value '") + argv[1] + "', expected a count of 1 or more");
         return UsageStatus;

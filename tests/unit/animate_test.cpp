@@ -7,12 +7,12 @@
 #include <set>
 #include <vector>
 
-#include "palette/animate.h"
-#include "palette/sweeps.h"
 #include "platform/emulated/emulated.h"
-#include "platform/graph.h"
-#include "scene/bars.h"
-#include "scene/title.h"
+#include "program/library/graph.h"
+#include "program/palette/animate.h"
+#include "program/palette/sweeps.h"
+#include "program/scene/bars.h"
+#include "program/scene/title.h"
 #include "tests/unit/support.h"
 
 namespace {

@@ -8,14 +8,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "palette/animate.h"
-#include "palette/sweeps.h"
 #include "platform/emulated/emulated.h"
 #include "platform/emulated/pace.h"
 #include "platform/emulated/scaler.h"
-#include "platform/graph.h"
-#include "scene/bars.h"
-#include "scene/title.h"
+#include "program/library/graph.h"
+#include "program/palette/animate.h"
+#include "program/palette/sweeps.h"
+#include "program/scene/bars.h"
+#include "program/scene/title.h"
 #include "tests/unit/support.h"
 
 namespace {
@@ -38,10 +38,10 @@ protected:
     void SetUp() override {
         Rig::ResetMachine();
         Frames.clear();
-        Emulated::TheVga().OnFrame = KeepFrame;
+        Emulated::TheVga().OnBeamFrame = KeepFrame;
     }
     void TearDown() override {
-        Emulated::TheVga().OnFrame = nullptr;
+        Emulated::TheVga().OnBeamFrame = nullptr;
         Emulated::TheVga().PortWriteDots = Emulated::PortWriteDotsOf1991;
     }
     // Lets the beam run until the frame in progress is complete.
@@ -160,9 +160,10 @@ TEST_F(Beam, EachLineTellsTheLastFrameThatChangedIt) {
     };
     static std::vector<Kept> kept;
     kept.clear();
-    Emulated::TheVga().OnFrame = [](const Vga& vga, const uint32_t* frame) {
+    Emulated::TheVga().OnBeamFrame = [](const Vga& vga, const uint32_t* frame) {
         KeepFrame(vga, frame);
-        kept.push_back({vga.FramesCompleted(), {vga.LinesChanged(), vga.LinesChanged() + Emulated::VisibleLines}});
+        kept.push_back(
+            {vga.FramesCompleted(), {vga.BeamLinesChanged(), vga.BeamLinesChanged() + Emulated::VisibleLines}});
     };
     Vga& vga = Emulated::TheVga();
     vga.PortWriteDots = 0;
@@ -269,7 +270,7 @@ TEST_F(Beam, PacingKeepsEmulatedTimeToTheWallClock) {
         ScriptedWall = 1000000000;
         ScriptedSleeps = 0;
         Rig::ResetMachine(script);
-        Emulated::TheVga().OnFrame = nullptr;
+        Emulated::TheVga().OnBeamFrame = nullptr;
         Rig::StartVgaGraphics();  // the mode set starts the two clocks level
         DrawBars();
         RevealPalette();

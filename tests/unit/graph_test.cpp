@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/emulated/emulated.h"
-#include "platform/graph.h"
-#include "platform/vga256.h"
+#include "program/library/graph.h"
+#include "program/library/vga256.h"
 #include "tests/unit/support.h"
 
 namespace {

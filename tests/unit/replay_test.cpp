@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/morventil.h"
-#include "palette/animate.h"
-#include "palette/sweeps.h"
 #include "platform/emulated/emulated.h"
-#include "platform/runtime.h"
+#include "program/app/morventil.h"
+#include "program/library/runtime.h"
+#include "program/palette/animate.h"
+#include "program/palette/sweeps.h"
+#include "program/scene/bars.h"
 #include "replay/replay.h"
-#include "scene/bars.h"
 #include "tests/unit/support.h"
 
 namespace {

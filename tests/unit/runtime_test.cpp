@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "platform/emulated/emulated.h"
-#include "platform/runtime.h"
+#include "program/library/runtime.h"
 #include "tests/unit/support.h"
 
 namespace {

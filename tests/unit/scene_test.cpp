@@ -4,9 +4,9 @@
 #include <string.h>
 
 #include "platform/emulated/emulated.h"
-#include "platform/graph.h"
-#include "scene/bars.h"
-#include "scene/title.h"
+#include "program/library/graph.h"
+#include "program/scene/bars.h"
+#include "program/scene/title.h"
 #include "tests/unit/support.h"
 
 namespace {

@@ -6,12 +6,12 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include "app/morventil.h"
-#include "palette/sweeps.h"
 #include "platform/emulated/emulated.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
-#include "scene/bars.h"
+#include "program/app/morventil.h"
+#include "program/library/graph.h"
+#include "program/library/runtime.h"
+#include "program/palette/sweeps.h"
+#include "program/scene/bars.h"
 #include "tests/unit/support.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <stdio.h>
 #include <stdlib.h>
 
-#include "app/morventil.h"
-#include "platform/graph.h"
-#include "platform/runtime.h"
+#include "program/app/morventil.h"
+#include "program/library/graph.h"
+#include "program/library/runtime.h"
 
 namespace Rig {
 

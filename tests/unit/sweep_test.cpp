@@ -3,9 +3,9 @@
 // 0 to 2000.
 #include <gtest/gtest.h>
 
-#include "palette/sweeps.h"
 #include "platform/emulated/emulated.h"
-#include "scene/bars.h"
+#include "program/palette/sweeps.h"
+#include "program/scene/bars.h"
 #include "tests/unit/support.h"
 
 namespace {

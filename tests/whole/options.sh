@@ -2,9 +2,9 @@
 # --help and --version (-h, -V) print to standard output and end with 0, and
 # an unknown option gets one line on standard error and 2, all without
 # touching the display: the X server sees no connection from the program, so
-# no window can have been mapped. Arguments that do not begin with '-' are
-# ignored: the run starts (and, with no display, ends with the VGA message
-# and 1).
+# no window can have been mapped. An option mistyped gets a line naming the
+# option meant and 2; other words are ignored: the run starts (and, with no
+# display, ends with the VGA message and 1).
 #   options.sh PROGRAM VERSION FLASH_FIGURE
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo setsid timeout
@@ -66,7 +66,7 @@ fi
 
 # An unknown option: one line naming it, status 2, nothing on standard
 # output and no connection to the display. It outweighs --help.
-for args in "--hlep" "--usage" "--Help" "--help=yes" "--versions" "-" "-x" "play -q" "--gentle --fast" "--help --hlep"; do
+for args in "--hlep" "--usage" "--help=yes" "--versions" "-" "-x" "play -q" "--gentle --fast" "--help --hlep"; do
     # shellcheck disable=SC2086
     run unknown 2 $args
     [[ -s $WORK/unknown.out ]] && fail "'$args': wrote to standard output: $(cat "$WORK/unknown.out")"
@@ -75,20 +75,32 @@ for args in "--hlep" "--usage" "--Help" "--help=yes" "--versions" "-" "-x" "play
         fail "'$args': standard error says '$(cat "$WORK/unknown.err")'"
 done
 
-# An option's name without its dashes would start the full effect for
-# someone who asked for something else: one line and 2, nothing started.
-for word in help version gentle start-screen; do
+# An option mistyped would start the full effect for someone who asked for
+# something else: its name without its dashes, in another case, with one
+# dash, or after the en or em dash (UTF-8) a word processor makes of "--"
+# and "-". One line naming the option meant and 2, nothing started.
+en=$'\xe2\x80\x93' em=$'\xe2\x80\x94'
+for row in help:--help version:--version gentle:--gentle start-screen:--start-screen Gentle:--gentle \
+    GENTLE:--gentle --Gentle:--gentle --GENTLE:--gentle -gentle:--gentle "${en}gentle:--gentle" \
+    "${em}gentle:--gentle" "${en}${en}gentle:--gentle" "-${en}gentle:--gentle" "${en}help:--help" \
+    "${em}start-screen:--start-screen" "${en}h:-h" "${em}V:-V" "${en}Gentle:--gentle"; do
+    word=${row%:*} meant=${row##*:}
     status=0
-    timeout 20 setsid -w env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAM" play "$word" >"$WORK/word.out" 2>"$WORK/word.err" || status=$?
+    timeout 20 setsid -w env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAM" play "$word" --gentle >"$WORK/word.out" 2>"$WORK/word.err" ||
+        status=$?
     [[ $status == 2 ]] || fail "'$word': exit status $status, expected 2"
-    [[ $(cat "$WORK/word.err") == "morventil: '$word' is no option; did you mean '--$word'? (try 'morventil --help')" ]] ||
+    [[ $(cat "$WORK/word.err") == "morventil: '$word' is no option; did you mean '$meant'? (try 'morventil --help')" ]] ||
         fail "'$word': '$(cat "$WORK/word.err")'"
 done
+# A word after an en dash that names no option is an unknown option.
+run dash 2 "${en}fast"
+[[ $(cat "$WORK/dash.err") == "morventil: unknown option '${en}fast' (try 'morventil --help')" ]] ||
+    fail "'${en}fast': standard error says '$(cat "$WORK/dash.err")'"
 
 # Other words that do not begin with '-' are ignored, and so is all after '--':
 # with no display the run starts and says so.
 expected="VGA Monitor and Graphics Card Required"
-for args in "play" "x y z" "-- --hlep" "-- gentle" "--gentle" "--start-screen"; do
+for args in "play" "x y z" "-- --hlep" "-- gentle" "-- ${en}gentle" "--gentle" "--start-screen" "/gentle"; do
     status=0
     # shellcheck disable=SC2086
     timeout 20 setsid -w env -u DISPLAY -u WAYLAND_DISPLAY "$PROGRAM" $args >"$WORK/other.out" 2>"$WORK/other.err" || status=$?

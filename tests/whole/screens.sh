@@ -2,7 +2,9 @@
 # An X display of two screens: the picture shows on the screen DISPLAY names
 # (":n.1" the second, ":n" and ":n.0" the first), full screen at that
 # screen's size, and nothing is said about it. The screensaver's root window
-# (SAVER -root) is the screen named too.
+# (SAVER -root) is the screen named too. A screen the display does not have
+# (":n.2", and negative numbers, which Xlib takes as they are) is no display:
+# the VGA message and 1, from both.
 #   screens.sh PROGRAM SAVER
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo xdotool xwininfo setsid import
@@ -46,4 +48,18 @@ for ((i = 0; i < 100; i++)); do
 done
 [[ -n $colour && $colour != 0,0,0 ]] || fail "the screensaver's picture is not on screen 1 within 10 s"
 [[ -s $WORK/stderr ]] && fail "the screensaver said '$(cat "$WORK/stderr")'"
+kill -TERM "$PROGRAM_PID"
+wait "$PROGRAM_PID" 2>/dev/null
+PROGRAM_PID=
+
+for named in "$display.2" "$display.-1" "$display.-1000000"; do
+    for run in "$PROGRAM" "$saver -root"; do
+        status=0
+        # shellcheck disable=SC2086
+        DISPLAY=$named timeout 20 setsid -w $run >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+        [[ $status == 1 && $(cat "$WORK/stderr") == "VGA Monitor and Graphics Card Required" ]] ||
+            fail "DISPLAY=$named, ${run##*/}: exit status $status, said '$(cat "$WORK/stderr")'"
+        [[ -s $WORK/stdout ]] && fail "DISPLAY=$named, ${run##*/}: wrote to standard output"
+    done
+done
 echo ok

@@ -6,6 +6,8 @@
 # there and is drawn through SDL's texture. Named by SDL_VIDEODRIVER, or
 # found as the display there is: the picture shows (after the start
 # screen's warning, where it is asked for) and a key ends the run with 0.
+# With no EGL that works (SDL needs it for any Wayland window), the line
+# says so and what to do, and the run ends with 1.
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo xdotool xwininfo setsid import convert weston
 start_x 1024x768x24
@@ -87,5 +89,17 @@ for row in "${cases[@]}"; do
     wait_program
     [[ $STATUS == 0 ]] || fail "$what: exit status $STATUS after a key, expected 0: $(cat "$WORK/stderr")"
     [[ -s $WORK/stdout ]] && fail "$what: wrote to standard output: $(cat "$WORK/stdout")"
+done
+
+# No EGL: glvnd given a vendor list that names no library.
+for arguments in "" --start-screen; do
+    ended=0
+    # shellcheck disable=SC2086
+    __EGL_VENDOR_LIBRARY_FILENAMES=$WORK/no-such-vendor.json SDL_VIDEODRIVER=wayland XDG_RUNTIME_DIR=$WORK/runtime \
+        WAYLAND_DISPLAY=wayland-test timeout 20 setsid -w "$PROGRAM" $arguments >"$WORK/stdout" 2>"$WORK/stderr" ||
+        ended=$?
+    said=$(grep '^morventil: ' "$WORK/stderr")
+    [[ $ended == 1 && $said == *EGL*SDL_VIDEODRIVER=x11* && $(wc -l <<<"$said") == 1 ]] ||
+        fail "no EGL${arguments:+, $arguments}: exit status $ended, said '$(cat "$WORK/stderr")'"
 done
 echo ok

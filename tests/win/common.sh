@@ -36,10 +36,15 @@ boxed() {
     [[ $STATUS == "$expected" ]] || fail "$what: exit status $STATUS after the message box, expected $expected"
 }
 
+# wine_end_prefix: what is left of the prefix's Windows processes ends.
+wine_end_prefix() {
+    WINEPREFIX=${MORVENTIL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/morventil/wine64} \
+        /usr/lib/wine/wineserver -k 2>/dev/null || true
+}
+
 # wine_finish: the test's end (trap wine_finish EXIT): its X server and
 # work folder (cleanup), and what is left of the prefix's Windows processes.
 wine_finish() {
     cleanup
-    WINEPREFIX=${MORVENTIL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/morventil/wine64} \
-        /usr/lib/wine/wineserver -k 2>/dev/null || true
+    wine_end_prefix
 }

@@ -3,7 +3,9 @@
 #   run.sh CASE morventil.exe morventil-halts.exe VERSION
 # options    --help, /? and -? print the help in Windows words, start
 #            nothing and end with 0 (with no console, in a message box);
-#            --version prints the version; /gentle is an unknown option
+#            --version prints the version; /gentle and /START-SCREEN are
+#            options; a mistyped one (en dash, another case) its line and 2,
+#            on standard error where it is a file, else on the console
 # key        Shift alone is no keystroke; a key ends the run with 0, silently
 # break      Ctrl+Break, then a key: "^C" on the console and 255
 # close      Alt+F4 closes the window: 255, silently
@@ -12,7 +14,8 @@
 # fullscreen F11 and Alt+Enter to a window and back to full screen
 # picture    the 4:3 picture between black bars on a wide screen
 # faults     a division fault and a stack overflow: their line, 200 and 202;
-#            with no console, the line in a message box
+#            with no console, the line in a message box; one in a DLL or on
+#            another thread is left to another handler
 # nodisplay  no X display: the message line on the console and 1
 # box        no display and no console (started as from Explorer): the
 #            message line in a message box, then 1
@@ -25,7 +28,7 @@ halts=$3
 version=$4
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/../whole/common.sh" "$exe"
-need Xvfb xdpyinfo xdotool setsid import
+need Xvfb xdpyinfo xdotool setsid import script
 source "$here/common.sh"
 
 # start_program and the rest run PROGRAM: the .exe, under Wine.
@@ -82,15 +85,50 @@ options)
     [[ $status == 0 ]] || fail "--version: exit status $status"
     [[ $(text "$WORK/stdout") == "morventil $version"$'\n'"$MORVENTIL_LICENCE" ]] ||
         fail "--version printed: $(text "$WORK/stdout")"
-    # An option written the Windows way that is none of the program's: its
-    # line and 2, and nothing starts.
-    status=0
-    timeout 30 "$PROGRAM" /gentle >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
-    [[ $status == 2 ]] || fail "/gentle: exit status $status, expected 2"
-    [[ $(text "$WORK/stderr") == "morventil: unknown option '/gentle' (try 'morventil --help')" ]] ||
-        fail "/gentle: the console shows '$(text "$WORK/stderr")'"
+    # Windows's spellings, in any case, are the options they name: with no
+    # display the run starts and says so.
+    for args in /gentle /START-SCREEN "/Gentle play"; do
+        status=0
+        # shellcheck disable=SC2086
+        timeout 30 env -u DISPLAY "$PROGRAM" $args >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+        [[ $status == 1 && $(text "$WORK/stderr") == "VGA Monitor and Graphics Card Required" ]] ||
+            fail "$args: exit status $status, '$(text "$WORK/stderr")': the run did not start"
+    done
+    # One written the Windows way that is none of the program's, and the
+    # options mistyped (the en or em dash of a word processor, another
+    # case): their line and 2, and nothing starts. The arguments reach the
+    # program from the wide command line.
+    en=$'\xe2\x80\x93' em=$'\xe2\x80\x94'
+    for row in "/fast:" "${en}gentle:--gentle" "${em}gentle:--gentle" "${en}help:--help" "Gentle:--gentle" \
+        "--Gentle:--gentle" "GENTLE:--gentle"; do
+        word=${row%:*} meant=${row##*:}
+        said="morventil: unknown option '$word' (try 'morventil --help')"
+        [[ -n $meant ]] && said="morventil: '$word' is no option; did you mean '$meant'? (try 'morventil --help')"
+        status=0
+        LC_ALL=C.UTF-8 timeout 30 env -u DISPLAY "$PROGRAM" "$word" --gentle >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+        [[ $status == 2 ]] || fail "'$word': exit status $status, expected 2"
+        [[ $(text "$WORK/stderr") == "$said" ]] || fail "'$word': standard error shows '$(text "$WORK/stderr")'"
+    done
+    # Wine's desktop, started without a display by the runs before, would
+    # go on showing nothing: the prefix's processes end first.
+    wine_end_prefix
     # Started with no console, as from Explorer: the help in a message box.
     boxed "/? with no console" 0 "$exe" "/?"
+    # Started from a console (cmd on a terminal, script's): a line goes to
+    # standard error where that was sent to a file, else to the console, in
+    # UTF-16, so that the en dash shows as one.
+    c=${MORVENTIL_WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/morventil/wine64}/drive_c
+    cp "$exe" "$c/morventil-options.exe"
+    rm -f "$c/morventil-options.txt"
+    LC_ALL=C.UTF-8 timeout 60 script -qec "'$wine_sh' cmd /c 'C:\morventil-options.exe ${en}gentle 2>C:\morventil-options.txt'" \
+        /dev/null </dev/null >"$WORK/console" 2>&1
+    [[ $(text "$c/morventil-options.txt") == "morventil: '${en}gentle' is no option; did you mean '--gentle'? (try 'morventil --help')" ]] ||
+        fail "2>file from a console: the file holds '$(text "$c/morventil-options.txt")'; the console: $(text "$WORK/console")"
+    LC_ALL=C.UTF-8 timeout 60 script -qec "'$wine_sh' cmd /c 'C:\morventil-options.exe ${en}gentle'" /dev/null </dev/null \
+        >"$WORK/console" 2>&1
+    rm -f "$c/morventil-options.exe" "$c/morventil-options.txt"
+    text "$WORK/console" | tr -d '\n' | grep -q "morventil: '${en}gentle' is no option" ||
+        fail "on the console: '$(text "$WORK/console")'"
     ;;
 key)
     start_x
@@ -185,6 +223,12 @@ faults)
         text "$WORK/stdout" | grep -qxE "Runtime error $expected at [0-9A-F]{4}:[0-9A-F]{4}\." ||
             fail "$what: standard output shows '$(text "$WORK/stdout")'"
         [[ -s $WORK/stderr ]] && fail "$what: wrote to the console: $(text "$WORK/stderr")"
+    done
+    # Faults outside the run's own code are left to whoever handles them.
+    for what in foreign thread; do
+        status=0
+        timeout 60 "$WORK/halts" "$what" >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+        [[ $status == 42 ]] || fail "$what: exit status $status, expected 42 from the test's own handler: $(text "$WORK/stdout")"
     done
     # Started with no standard handles (Wine's start, as Explorer starts
     # it), the line shows in a message box.

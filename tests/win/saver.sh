@@ -68,11 +68,12 @@ PREVIEW_PID=
 wait_program
 [[ $STATUS == 0 ]] || fail "/p: exit status $STATUS once the window went, expected 0"
 
-# Each bad command line: its line on the console it was started from, and 2.
+# Each bad command line: its line on the console it was started from, and 2;
+# the en dash of a word processor's "-s" named as it was typed.
 while IFS=: read -r args expected; do
     status=0
     # shellcheck disable=SC2086
-    timeout 60 "$WORK/scr" $args >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
+    LC_ALL=C.UTF-8 timeout 60 "$WORK/scr" $args >"$WORK/stdout" 2>"$WORK/stderr" || status=$?
     [[ $status == 2 ]] || fail "$args: exit status $status, expected 2"
     [[ $(tr -d '\r' <"$WORK/stderr") == "morventil.scr: $expected" ]] ||
         fail "$args: the console shows '$(cat "$WORK/stderr")'"
@@ -83,6 +84,9 @@ done <<'ROWS'
 /p 0:/p needs the preview window's handle
 /x:unknown option '/x'; it takes /s (show), /p HWND (preview) or /c (settings)
 /save:unknown option '/save'; it takes /s (show), /p HWND (preview) or /c (settings)
+/:unknown option '/'; it takes /s (show), /p HWND (preview) or /c (settings)
+-:unknown option '-'; it takes /s (show), /p HWND (preview) or /c (settings)
+–s:unknown option '–s'; it takes /s (show), /p HWND (preview) or /c (settings)
 ROWS
 
 # Started with no console (Wine's start gives no standard handles, as

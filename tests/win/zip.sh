@@ -19,7 +19,7 @@ zip=$build/$name.zip
 [[ -f $zip ]] || fail "no $zip"
 listed=$(unzip -Z1 "$zip" | sort | tr '\n' ' ')
 expected="$name/LICENSE-SDL2.txt $name/LICENSE-winpthreads.txt $name/LICENSE.txt $name/README.txt $name/THIRD-PARTY.txt "
-expected+="$name/morventil.exe $name/morventil.scr "
+expected+="$name/cores/morventil_libretro.dll $name/info/morventil_libretro.info $name/morventil.exe $name/morventil.scr "
 [[ $listed == "$expected" ]] || fail "the zip holds: $listed"
 unzip -q "$zip" -d "$WORK"
 for text in README.txt LICENSE.txt THIRD-PARTY.txt LICENSE-SDL2.txt LICENSE-winpthreads.txt; do
@@ -32,15 +32,17 @@ tr -d '\r' <"$WORK/$name/README.txt" | tr '\n' ' ' | grep -q "flashes $gentle" |
 # The notice, as a user reads it out of the zip: each part with its licence.
 notice=$(unzip -p "$zip" "$name/THIRD-PARTY.txt" | tr -d '\r' | tr '\n' ' ' | tr -s ' ')
 for part in "SDL .* zlib licence" "winpthreads.* MIT licence" "mingw-w64 run-time.* Zope Public License 2.1" \
-    "GCC Runtime Library Exception" "glyph tables.* Public domain: the fonts of the fntcol16 collection, by way of SeaBIOS's vgasrc/vgafonts.c"; do
+    "GCC Runtime Library Exception" "glyph tables.* Public domain: the fonts of the fntcol16 collection, by way of SeaBIOS's vgasrc/vgafonts.c" \
+    "libretro API header .* MIT licence"; do
     grep -q -- "$part" <<<"$notice" || fail "THIRD-PARTY.txt does not say '$part'"
 done
 unzip -p "$zip" "$name/LICENSE.txt" | grep -q "MIT License" || fail "LICENSE.txt is not the MIT licence"
 system="ADVAPI32 GDI32 IMM32 KERNEL32 msvcrt ole32 OLEAUT32 SETUPAPI SHELL32 USER32 VERSION WINMM"
-for program in morventil.exe morventil.scr; do
+for program in morventil.exe morventil.scr cores/morventil_libretro.dll; do
     exe=$WORK/$name/$program
     x86_64-w64-mingw32-objdump -h "$exe" | grep -q '\.debug' && fail "$program is not stripped"
-    x86_64-w64-mingw32-objdump -p "$exe" | grep -q 'Subsystem.*(Windows GUI)' || fail "$program is not of the GUI subsystem"
+    [[ $program == *.dll ]] ||
+        x86_64-w64-mingw32-objdump -p "$exe" | grep -q 'Subsystem.*(Windows GUI)' || fail "$program is not of the GUI subsystem"
     for dll in $(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: \(.*\)\.dll$/\1/Ip'); do
         [[ " $system " == *" $dll "* ]] || fail "$program imports $dll.dll, which is not Windows's own"
     done
