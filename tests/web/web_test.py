@@ -1146,8 +1146,8 @@ def case_lighthouse(b):
 def case_firefox(_):
     """Firefox (ESR), headless, from the disk and served: the start screen,
     a gentle run started by a click and ended by a key, Run again by a
-    click, Esc back to the start screen; served, a run in a hidden tab is
-    not woken and goes on once shown; in a frame of another origin and in a
+    click, Esc back to the start screen; served, a visit through the
+    worker, and a run in a hidden tab is not woken and goes on once shown; in a frame of another origin and in a
     sandboxed one, only the gentle view and the link to a tab of its own;
     no console error or warning under the page's policy, in any frame."""
     try:
@@ -1188,6 +1188,10 @@ def case_firefox(_):
                 f.press('\ue00c')  # Esc
                 f.wait_for("!document.getElementById('start').hidden", 5)
                 f.pump(0.5)
+            f.wait_for("!!navigator.serviceWorker.controller", 20)
+            f.open(url)  # a visit through the worker
+            expect(f.evaluate("!!navigator.serviceWorker.controller && !document.getElementById('choices').hidden"),
+                   'a visit through the worker shows no start screen')
             click(f, view)
             f.wait_for("!document.getElementById('picture').hidden", 20)
             tab = f.send('browsingContext.create', type='tab')['context']
