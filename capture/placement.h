@@ -1,35 +1,11 @@
 // A set of finished files put in place of their destinations as one change:
 // afterwards every destination holds its new file, or every one holds what it
-// held before, whatever ends the process on the way.
-//
-// - Each file is staged on its destination's file system, with no name yet
-//   (O_TMPFILE; it gets a hidden name beside its destination first) or under
-//   a hidden name of its own, and takes the destination's place by a rename.
-//   What was there is kept under a second hidden name until the whole set is
-//   in place, and removed then.
-// - Before the first step, a record naming every step (the hidden names it
-//   uses, what was there) is written and flushed to disk in RecordFolders();
-//   once every step is done, the record says so. A process killed on the way
-//   (SIGKILL) leaves its record, and FinishInterrupted, called when the tool
-//   next starts, takes the set back by it, or, where the record says the set
-//   was in place, removes what was kept. Either way no hidden name is left.
-//   A record is trusted no further than its names: it may only have the
-//   tool's own hidden names removed or moved, those that carry its token
-//   (capture/hidden_names.h); one that names anything else, or cannot be
-//   read, is set aside whole, untouched.
-// - The signals that end the run are held from the record to the end: one
-//   that comes on the way takes the set back, and is let in once that is
-//   done (or, if it came after the set was in place, once it is tidied).
-// - A destination that cannot be replaced (a device, a FIFO) gets a copy of
-//   its staged file first, before anything else is placed: such a copy cannot
-//   be taken back, so a failing one leaves every other destination untouched.
-// - Two runs into the same folders take turns: each holds a lock on every
-//   folder it puts files in (KeepOthersOut) from before it looks at what the
-//   destinations hold until it ends, so whatever the two write, the folders
-//   hold one run's whole set afterwards, the later one's.
-//
-// Any output is one more staged file and its destination: nothing here knows
-// what the files hold.
+// held before, whatever ends the process on the way (after a SIGKILL, once
+// FinishInterrupted has run at the tool's next start). The signals that end
+// the run are held while the set is placed, and two runs into the same
+// folders take turns (KeepOthersOut). A destination that cannot be replaced
+// (a device, a FIFO) gets its copy first, which cannot be taken back. Nothing
+// here knows what the files hold; placement.cpp says how.
 #pragma once
 #include <signal.h>
 #include <sys/types.h>

@@ -165,6 +165,19 @@ bool Choose(const SDL_Keysym& key, StartChoice* choice) {
     }
 }
 
+// On a screen too small for the usual window, the window and the frame the
+// window manager gives it moved inside the usable area, wherever the window
+// manager first put it.
+void KeepInside(SDL_Window* window, const SDL_Rect& usable) {
+    int top = 0, left = 0, bottom = 0, right = 0, x = 0, y = 0, width = 0, height = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
+    const int insideX = std::max(usable.x + left, std::min(x, usable.x + usable.w - width - right));
+    const int insideY = std::max(usable.y + top, std::min(y, usable.y + usable.h - height - bottom));
+    if (insideX != x || insideY != y) SDL_SetWindowPosition(window, insideX, insideY);
+}
+
 }  // namespace
 
 StartChoice ShowStartScreen() {
@@ -185,19 +198,35 @@ StartChoice ShowStartScreen() {
         desktop.h = 960;
     }
     // A window the size of the run's own when it leaves full screen: the
-    // largest whole multiple of 320 x 240 in about 80 % of the display.
+    // largest whole multiple of 320 x 240 in about 80 % of the display; on a
+    // screen too small for 320 x 240 (less the usual frame), the largest
+    // 4:3 size that fits, so that no part of the warning is off the screen.
     const int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
+    SDL_Rect usable{0, 0, desktop.w, desktop.h};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        usable = {0, 0, desktop.w, desktop.h};
+    // The usual frame: its top, and its sides and bottom.
+    constexpr int FrameTop = 32, FrameSide = 4;
+    const int roomWidth = std::max(4, usable.w - 2 * FrameSide);
+    const int roomHeight = std::max(3, usable.h - FrameTop - FrameSide);
+    int width = 320 * multiple, height = 240 * multiple;
+    int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), y = x;
+    const bool small = width > roomWidth || height > roomHeight;
+    if (small) {
+        width = std::max(4, std::min(roomWidth, roomHeight * 4 / 3)) / 4 * 4;
+        height = width / 4 * 3;
+        x = usable.x + FrameSide + (roomWidth - width) / 2;
+        y = usable.y + FrameTop + (roomHeight - height) / 2;
+    }
     // Its surface goes straight to the display where the window has one of
     // its own (X11, Windows), as the run's does. Wayland and KMSDRM windows
     // have none: there SDL makes it of a texture, or the screen would never
     // show.
     if (!NoSurfaceOfItsOwn()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", centred, centred, 320 * multiple, 240 * multiple,
-                                          SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", x, y, width, height, SDL_WINDOW_RESIZABLE);
     // No window, no warning: nothing is started.
     if (window == nullptr) return StartChoice::Failed;
-    SDL_SetWindowMinimumSize(window, 320, 240);
+    SDL_SetWindowMinimumSize(window, std::min(320, width), std::min(240, height));
     ShowWindowIcon(window);
     // The keys are its choice: it asks for the focus.
     SDL_RaiseWindow(window);
@@ -216,7 +245,10 @@ StartChoice ShowStartScreen() {
         if (!taken) continue;
         if (event.type == SDL_QUIT) chosen = true;  // the window closed: Leave
         if (event.type == SDL_KEYDOWN && !event.key.repeat) chosen = Choose(event.key.keysym, &choice);
-        if (event.type == SDL_WINDOWEVENT) Show(window);
+        if (event.type == SDL_WINDOWEVENT) {
+            if (small) KeepInside(window, usable);
+            Show(window);
+        }
     }
     WindowSystem::WaitOn(nullptr);
     SDL_DestroyWindow(window);
