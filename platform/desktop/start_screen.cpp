@@ -10,6 +10,7 @@
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/window_system.h"
 #include "platform/emulated/target.h"
+#include "platform/emulated/warning_screen.h"
 #include "program/library/machine.h"
 #include "program/library/runtime.h"
 
@@ -17,83 +18,24 @@ namespace Host {
 
 namespace {
 
-// The VGA BIOS's 8x16 glyphs (INT 10h AX=1130h BH=06h), code page 437 order.
-const uint8_t Font8x16[256][16] = {
-#include "font8x16.inc"
-};
-
 // How often the wait for a key asks whether the window is still there.
 constexpr int WindowCheckMs = 250;
 
-constexpr int Columns = 80, Rows = 25;
-constexpr int CellWidth = 9, CellHeight = 16;
-constexpr int Width = Columns * CellWidth, Height = Rows * CellHeight;  // 720 x 400 dots
-
-// Colours of the text mode's attribute, 0xRRGGBB.
-constexpr uint32_t Grey = 0xAAAAAA, White = 0xFFFFFF, Yellow = 0xFFFF55, Cyan = 0x55FFFF;
+constexpr int Width = Emulated::TextScreenWidth, Height = Emulated::TextScreenHeight;  // 720 x 400 dots
 
 struct Screen {
     uint32_t Dots[Width * Height];
-    int Row = 1;
-
-    void Clear() { std::fill(Dots, Dots + Width * Height, 0xFF000000u); }
-
-    void Put(int column, int row, const char* text, int length, uint32_t colour) {
-        for (int i = 0; i < length && column + i < Columns; ++i) {
-            const uint8_t code = static_cast<uint8_t>(text[i]);
-            for (int y = 0; y < CellHeight; ++y) {
-                const uint8_t bits = Font8x16[code][y];
-                uint32_t* dots = Dots + (row * CellHeight + y) * Width + (column + i) * CellWidth;
-                for (int x = 0; x < 8; ++x)
-                    if (bits & (0x80 >> x)) dots[x] = 0xFF000000u | colour;
-            }
-        }
-    }
-
-    // A paragraph from column 2, its words wrapped before column 78.
-    void Paragraph(const char* text, uint32_t colour) {
-        constexpr int Left = 2, Right = 78;
-        const char* p = text;
-        while (*p != 0) {
-            int length = static_cast<int>(strlen(p));
-            if (length > Right - Left) {
-                length = Right - Left;
-                while (length > 0 && p[length] != ' ') --length;
-                if (length == 0) length = Right - Left;
-            }
-            Put(Left, Row++, p, length, colour);
-            p += length;
-            while (*p == ' ') ++p;
-        }
-        ++Row;
-    }
 };
 
 Screen TheScreen;
 
 void Compose() {
-    Screen& s = TheScreen;
-    s.Clear();
-    s.Row = 2;
-    s.Paragraph("MORVENTIL (1991), a colour animation for a PC with a VGA adapter", White);
-    s.Paragraph("WARNING: the full effect flashes " MORVENTIL_FLASH_FIGURE
-                ", far above the limit of 3 flashes a second that WCAG 2.3.1 sets to protect people "
-                "with photosensitive epilepsy. Do not start it if you, or anyone who may see the "
-                "screen, may be sensitive to flashing light.",
-                Yellow);
-    s.Paragraph(
-        "The gentle view shows the same program on a slower machine, with colours that "
-        "change at a limited pace: it flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".",
-        Grey);
-    s.Row += 1;
-    s.Put(4, s.Row++, "G, Enter, Space", 15, Cyan);
-    s.Put(20, s.Row - 1, "start the gentle view", 21, Grey);
-    s.Put(4, s.Row++, "F", 1, Cyan);
-    s.Put(20, s.Row - 1, "start the full effect", 21, Grey);
-    s.Put(4, s.Row++, "Esc", 3, Cyan);
-    s.Put(20, s.Row - 1, "leave without starting", 22, Grey);
-    s.Row += 1;
-    s.Paragraph("Once it runs, any key ends it.", Grey);
+    static const Emulated::WarningControl controls[] = {
+        {"G, Enter, Space", "start the gentle view"},
+        {"F", "start the full effect"},
+        {"Esc", "leave without starting"},
+    };
+    Emulated::DrawWarningScreen(controls, 3, "Once it runs, any key ends it.", TheScreen.Dots);
 }
 
 // On a window of a colormap's cells, the text screen drawn as cells, each
