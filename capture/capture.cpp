@@ -14,9 +14,15 @@
 // killed and remove it. A run killed while it put its outputs in place left a
 // record of it, and the next start finishes or takes back that change first.
 //
+// A video is read back and measured once written (capture/video_check.h):
+// one of the gentle view that flashes more than the gentle view is shown to
+// is not put in place, nor is anything else; one of the full effect says so
+// in its metadata and on standard error.
+//
 // Exit status: the program's own exit code; 2 for a malformed command line
 // (one line on standard error, nothing written); 3 when an output cannot be
-// written (one line on standard error naming it).
+// written (one line on standard error naming it); 4 when the gentle view's
+// video flashes over its limit (one line, nothing written).
 #include <limits.h>
 #include <malloc.h>
 #include <sched.h>
@@ -42,6 +48,7 @@
 #include "capture/png_writer.h"
 #include "capture/progress.h"
 #include "capture/quoted.h"
+#include "capture/video_check.h"
 #include "capture/video_writer.h"
 #include "platform/desktop/descriptors.h"
 #include "platform/emulated/emulated.h"
@@ -54,7 +61,14 @@ namespace {
 
 constexpr int UsageStatus = 2;
 constexpr int OutputStatus = 3;
-constexpr int VideoFps = 60;  // unless --fps says otherwise
+constexpr int FlashingStatus = 4;  // a gentle video that measures over its limit, not put in place
+constexpr int VideoFps = 60;       // unless --fps says otherwise
+
+// What a video of the full effect says of itself in its metadata.
+constexpr const char* FullEffectNote =
+    "WARNING: flashing. Morventil's full effect: the picture flashes " MORVENTIL_FLASH_FIGURE
+    ", far above the limit of 3 flashes in any second that WCAG 2.3.1 sets to protect people with "
+    "photosensitive epilepsy. It can trigger seizures.";
 
 // The frames: 4:3 at 640x480, numbered PNGs and one animation, encoded on
 // worker threads into a folder of the run's own inside DIR, and moved into
@@ -148,7 +162,15 @@ struct Run {
     // The video: the beam's frames at a steady rate, the 4:3 picture centred in
     // the video's size and scaled as the window scales it.
     Capture::VideoWriter* Video = nullptr;
-    static constexpr uint8_t DarkestCode = 4;
+    // The darkest code of any component of a gentle video's pixels, the bars'
+    // grey included: black comes back from an encoding at a high CRF as black
+    // and a red of a code or two by turns, which a flash measure takes for a
+    // saturated red flashing (the bars, the title's letters). Twelve codes
+    // keep every such red's share below the saturated-red line with room to
+    // spare (measured at CRF 51 and 63 in every container), and are still
+    // too dark to tell from black. A video of the full effect keeps the
+    // picture's own codes and black bars.
+    static constexpr uint8_t DarkestCode = 12;
     static constexpr uint32_t Darkest = 0xFF000000u | DarkestCode * 0x010101u;
     Emulated::Scaler VideoScaler;
     Emulated::PictureRect VideoPicture{};
@@ -170,15 +192,13 @@ struct Run {
         const Emulated::PictureRect& p = VideoPicture;
         const size_t pixels = static_cast<size_t>(Chosen.Width) * Chosen.Height;
         // The bars beside or above and below the picture.
-        if (p.Width != Chosen.Width || p.Height != Chosen.Height) std::fill(buffer, buffer + pixels, Darkest);
+        if (p.Width != Chosen.Width || p.Height != Chosen.Height)
+            std::fill(buffer, buffer + pixels, Chosen.Gentle ? Darkest : 0xFF000000u);
         VideoScaler.Draw(frame, buffer + static_cast<size_t>(p.Y) * Chosen.Width + p.X, Chosen.Width);
-        // No component darker than Darkest's: black comes back from an
-        // encoding at a high CRF as black and a red of a code or two by
-        // turns, which a flash measure takes for saturated red flashing (the
-        // bars, the title's letters). Four codes are too dark to tell from
-        // black.
-        auto* bytes = reinterpret_cast<uint8_t*>(buffer);
-        for (size_t i = 0; i < pixels * 4; ++i) bytes[i] = std::max(bytes[i], uint8_t{DarkestCode});
+        if (Chosen.Gentle) {
+            auto* bytes = reinterpret_cast<uint8_t*>(buffer);
+            for (size_t i = 0; i < pixels * 4; ++i) bytes[i] = std::max(bytes[i], uint8_t{DarkestCode});
+        }
         Video->Submit();
         return true;
     }
@@ -314,6 +334,7 @@ struct Run {
         if (!PngFile.Close(error)) OutputFault(Chosen.PngPath, error);
         if (!AnimationFile.Close(error)) OutputFault(animationPath, error);
         if (Video != nullptr && !Video->Finish(error)) OutputFault(Chosen.VideoPath, error);
+        if (Video != nullptr && !OutputFailed) CheckVideo();
         if (!VideoFile.Close(error)) OutputFault(Chosen.VideoPath, error);
 
         // From here on no other run of the tool puts files in the folders
@@ -373,6 +394,41 @@ struct Run {
             DiscardAll();
             _exit(OutputStatus);
         }
+        if (Video != nullptr && !Chosen.Gentle) {
+            int most = 0;
+            const std::string rule = Capture::WorstRule(VideoFlashes, most);
+            Complain("warning: " + Capture::Quoted(Chosen.VideoPath) + " shows the full effect: it flashes " +
+                     std::to_string(most) + " times in a second by " + rule +
+                     ", far above the limit of 3, and can trigger seizures; --gentle makes a video to share");
+        }
+    }
+
+    // The video as written, read back and measured: a gentle one that
+    // flashes more than the gentle view is shown to ends the run with
+    // nothing written.
+    Capture::VideoFlashes VideoFlashes;
+
+    void CheckVideo() {
+        std::string error;
+        // A line of its own, from here on the one a message or a signal wipes.
+        static Capture::Progress checking("morventil-capture: checking the video");
+        Shown = &checking;
+        const double seconds = static_cast<double>(VideoSubmitted()) / PacedVideo.Fps;
+        const auto progress = [&](double at) { Shown->Show(at, seconds, Capture::Progress::Unit::VideoSeconds); };
+        // The whole frame, bars and all, as anyone who measures the file
+        // measures it.
+        if (!Capture::MeasureWrittenVideo(VideoFile.Descriptor(), {0, 0, Chosen.Width, Chosen.Height},
+                                          std::min(4, CpusToUse()), progress, VideoFlashes, error))
+            return OutputFault(Chosen.VideoPath, "the video written cannot be read back: " + error);
+        Shown->Clear();
+        int most = 0;
+        const std::string rule = Capture::WorstRule(VideoFlashes, most);
+        if (!Chosen.Gentle || most <= Capture::GentleMostFlashes) return;
+        Complain(Capture::Quoted(Chosen.VideoPath) + " flashes " + std::to_string(most) + " times in a second by " +
+                 rule + " once encoded, over the gentle view's " + std::to_string(Capture::GentleMostFlashes) +
+                 ": nothing written");
+        DiscardAll();
+        _exit(FlashingStatus);
     }
 
     // Makes the frames folder and the run's own folder in it, and opens the
@@ -460,6 +516,7 @@ int Run::Main(int argc, char** argv) {
         settings.FramesPerSecond = Chosen.Fps != 0 ? static_cast<int>(Chosen.Fps) : VideoFps;
         settings.Crf = Chosen.Crf;
         settings.Threads = std::min(4, CpusToUse());
+        if (!Chosen.Gentle) settings.Note = FullEffectNote;
         Video = new Capture::VideoWriter(settings, VideoFile.Descriptor());
         if (!Video->Start(error)) {
             Complain("cannot write " + Capture::Quoted(Chosen.VideoPath) + ": " + error);

@@ -64,8 +64,13 @@ const char* const Usage =
     "limit of WCAG 2.3.1. It can trigger seizures in people with photosensitive\n"
     "epilepsy; the gentle view (--gentle) is the one to share.\n"
     "\n"
+    "A video is decoded and measured once written: one of the gentle view that\n"
+    "flashes more than 2 times in a second by any rule is not put in place, nor is\n"
+    "any other output; one of the full effect carries the warning in its metadata.\n"
+    "\n"
     "Exit status: the program's own (0 after the key); 2 for a bad command line;\n"
-    "3 when an output cannot be written.\n";
+    "3 when an output cannot be written; 4 when the gentle view's video flashes\n"
+    "more than 2 times in a second, and nothing is written.\n";
 
 std::optional<std::string> ReadCommandLine(int argc, char** argv, Settings& chosen) {
     const std::array<Option, 14> options = {{

@@ -1,16 +1,10 @@
-// The frames of a capture, encoded on worker threads: each one as a PNG file
-// in a folder, by a pool of workers in any order, and all of them into one
-// animation, in pieces of some frames each (webp_writer.h says how the pieces
-// give the same file as one encoder), each piece by one worker, several
-// pieces at once. The thread that runs the program only fills a free buffer
-// with the next frame and hands it over. At most a fixed number of frames
-// are in flight: when every buffer is taken, the program's thread waits, so
-// memory stays bounded however long the capture is. The animation goes to
-// its file piece by piece, as the pieces are done, so it too takes no more
-// memory for a longer capture.
-//
-// The workers block every signal, so that the program's handlers run on its
-// own thread.
+// The frames of a capture, encoded on worker threads: each as a PNG file in a
+// folder (a pool of workers, in any order) and all of them into one animation
+// (in pieces, one worker each: webp_writer.h). The program's thread only
+// fills a free buffer with the next frame and hands it over, and waits when
+// every buffer is taken, so memory stays bounded however long the capture;
+// the animation goes to its file as its pieces are done. The workers block
+// every signal, so that the program's handlers run on its own thread.
 #pragma once
 #include <stdint.h>
 

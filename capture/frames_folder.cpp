@@ -15,7 +15,7 @@
 
 #include "capture/frame_pipeline.h"
 #include "capture/hidden_names.h"
-#include "capture/placement.h"
+#include "capture/placement_record.h"
 
 namespace Capture {
 

@@ -1,14 +1,25 @@
+// The names beside the user's files, each with the run's token (TOKEN) and,
+// where a run has more than one, a number (N); the run's record of its
+// placement, while there is one, is placement-TOKEN in the state folder
+// (capture/placement_record.h):
+//
+//   .morventil-output-TOKEN-N    an output written under this name, where its
+//                                file system cannot make a file with none
+//                                (O_TMPFILE), or the name a nameless one gets
+//                                to be put in place
+//   .morventil-replaced-TOKEN-N  what a destination held, kept until the
+//                                run's whole set of outputs is in place
+//   .morventil-frames-TOKEN      the folder the run writes its frames in
+//
+// A run holds a lock (flock) on each of its outputs' files and on its frames'
+// folder while it lives, so that a run that finds one that no process holds
+// and that no record names knows it was left by a run that was killed
+// (capture/recovery.h, capture/frames_folder.h).
 #include "capture/hidden_names.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
-
-#include "capture/placement.h"
 
 namespace Capture {
 
@@ -71,26 +82,6 @@ std::string StagingTokenOf(std::string_view name) {
     const std::string head = std::string(Prefix) + "frames-";
     if (!name.starts_with(head) || !IsToken(name.substr(head.size()))) return "";
     return std::string(name.substr(head.size()));
-}
-
-void RemoveLeftOutputs(const std::string& folder) {
-    DIR* listing = opendir(folder.c_str());
-    if (listing == nullptr) return;
-    while (const dirent* entry = readdir(listing)) {
-        const std::string token = TokenOf(entry->d_name, "output");
-        if (token.empty() || token == RunToken() || RecordLeftBy(token)) continue;
-        const std::string path = folder + "/" + entry->d_name;
-        struct stat named, opened;
-        if (lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != geteuid()) continue;
-        const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        // No living run holds it, and it is still the file under that name.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 &&
-            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
-            unlink(path.c_str());
-        close(fd);
-    }
-    closedir(listing);
 }
 
 }  // namespace Capture

@@ -15,7 +15,9 @@
 
 #include "capture/failure.h"
 #include "capture/hidden_names.h"
+#include "capture/paths.h"
 #include "capture/placement.h"
+#include "capture/recovery.h"
 
 namespace Capture {
 
@@ -46,12 +48,6 @@ bool MayWrite(const std::string& path, std::string& error) {
 }
 
 }  // namespace
-
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 int DescriptorNamed(const std::string& path) {
     if (path == "-" || path == "/dev/stdout") return 1;

@@ -1,23 +1,13 @@
-// The files the tools write, written so that a run that fails or is cut
-// short leaves every destination as it found it:
-//
-// - a destination that is a regular file, or does not exist yet, is written
-//   to a file of its own with no name (O_TMPFILE) in the same folder, so
-//   that nothing is left behind even if the process is killed; where the
-//   file system cannot do that, to a hidden temporary file beside it
-//   (capture/hidden_names.h), which the next run into that folder removes
-//   if this one is killed. Once
-//   the whole run has succeeded, a Placement (capture/placement.h) puts
-//   every output in place as one change. A symbolic link is followed: the
-//   file it names is replaced, the link stays;
-// - a destination that exists and is not a regular file (a device such as
-//   /dev/null, a FIFO) is written directly and never removed or replaced;
-// - "-", /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N name an
-//   open descriptor, which is written as it is: appending where it was
-//   opened to append, and a pipe works;
-// - a destination is refused, as the shell refuses it, when this user may
-//   not write it, when it is a folder, and when its name is a loop of
-//   symbolic links.
+// The files the tools write, so that a run that fails or is cut short leaves
+// every destination as it found it. A regular file, or one not there yet, is
+// written to a file with no name (O_TMPFILE) beside it, else to a hidden one
+// (hidden_names.h) that the next run into that folder removes if this one is
+// killed; a Placement (placement.h) puts every output in place once the whole
+// run has succeeded. A symbolic link is followed and stays. A device or a
+// FIFO is written as it is and never removed. "-", /dev/stdout, /dev/stderr,
+// /dev/fd/N and /proc/self/fd/N write the open descriptor as it is
+// (appending where it was opened so; a pipe works). Refused, as the shell
+// refuses them: a file this user may not write, a folder, a loop of links.
 #pragma once
 #include <stdio.h>
 #include <sys/types.h>
@@ -41,9 +31,6 @@ struct FileIdentity {
 };
 // "-" is standard output.
 FileIdentity IdentityOf(const std::string& path);
-
-// The folder path names a file in: "." for a bare name.
-std::string FolderOf(const std::string& path);
 
 // The path a symbolic link chain ends at (path itself when it is no link).
 // A name of an open descriptor (/dev/stdout, /proc/self/fd/1) ends it: the

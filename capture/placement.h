@@ -1,79 +1,23 @@
 // A set of finished files put in place of their destinations as one change:
 // afterwards every destination holds its new file, or every one holds what it
-// held before, whatever ends the process on the way.
-//
-// - Each file is staged on its destination's file system, with no name yet
-//   (O_TMPFILE; it gets a hidden name beside its destination first) or under
-//   a hidden name of its own, and takes the destination's place by a rename.
-//   What was there is kept under a second hidden name until the whole set is
-//   in place, and removed then.
-// - Before the first step, a record naming every step (the hidden names it
-//   uses, what was there) is written and flushed to disk in RecordFolders();
-//   once every step is done, the record says so. A process killed on the way
-//   (SIGKILL) leaves its record, and FinishInterrupted, called when the tool
-//   next starts, takes the set back by it, or, where the record says the set
-//   was in place, removes what was kept. Either way no hidden name is left.
-//   A record is trusted no further than its names: it may only have the
-//   tool's own hidden names removed or moved, those that carry its token
-//   (capture/hidden_names.h); one that names anything else, or cannot be
-//   read, is set aside whole, untouched.
-// - The signals that end the run are held from the record to the end: one
-//   that comes on the way takes the set back, and is let in once that is
-//   done (or, if it came after the set was in place, once it is tidied).
-// - A destination that cannot be replaced (a device, a FIFO) gets a copy of
-//   its staged file first, before anything else is placed: such a copy cannot
-//   be taken back, so a failing one leaves every other destination untouched.
-// - Two runs into the same folders take turns: each holds a lock on every
-//   folder it puts files in (KeepOthersOut) from before it looks at what the
-//   destinations hold until it ends, so whatever the two write, the folders
-//   hold one run's whole set afterwards, the later one's.
-//
-// Any output is one more staged file and its destination: nothing here knows
-// what the files hold.
+// held before, whatever ends the process on the way (after a SIGKILL, once
+// FinishInterrupted has run at the tool's next start). The signals that end
+// the run are held while the set is placed, and two runs into the same
+// folders take turns (KeepOthersOut). A destination that cannot be replaced
+// (a device, a FIFO) gets its copy first, which cannot be taken back. Nothing
+// here knows what the files hold; placement.cpp says how.
 #pragma once
 #include <signal.h>
-#include <sys/types.h>
 
 #include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "capture/folder_locks.h"
+#include "capture/placement_step.h"
+
 namespace Capture {
-
-// Exclusive locks (flock) on folders, taken in one order (by device and
-// inode), so that two holders that want some of the same never wait for
-// each other. A folder that cannot be opened or locked (its file system
-// keeps no locks, as NFS keeps none on folders) is passed over.
-class FolderLocks {
-public:
-    FolderLocks() = default;
-    FolderLocks(const FolderLocks&) = delete;
-    FolderLocks& operator=(const FolderLocks&) = delete;
-    ~FolderLocks() { Release(); }
-
-    // Locks every folder that this, or besides (when given), does not hold
-    // yet. A folder another holds is waited for when wait is true (waiting
-    // is told its name first); otherwise nothing is taken and the answer is
-    // false.
-    bool Take(const std::vector<std::string>& folders, bool wait, const FolderLocks* besides = nullptr,
-              const std::function<void(const std::string&)>& waiting = {});
-    bool Holds(dev_t device, ino_t inode) const;
-    void Release();
-
-private:
-    struct Held {
-        dev_t Device;
-        ino_t Inode;
-        int Fd;
-        std::string Path;
-    };
-    std::vector<Held> Locks;
-};
-
-// A record's size at most: a larger one is not the tool's, and one the tool
-// would write larger fails the placement before anything is replaced.
-constexpr size_t MostRecordBytes = size_t{256} << 20;
 
 class Placement {
 public:
@@ -120,25 +64,12 @@ public:
     // Safe in a signal handler.
     bool Kept() const { return Done.load(); }
 
-    // One file put in place, or taken away: the names it uses, all absolute.
-    struct Step {
-        bool Removes = false;  // Destination goes (to Kept); nothing is staged
-        int Fd = -1;           // the staged file, while it has no name
-        std::string Staged;    // the staged file's (hidden) name
-        std::string Destination;
-        std::string Kept;      // where what Destination held is kept
-        std::string Named;     // as the user named it
-        bool Existed = false;  // Destination held something
-        dev_t Device = 0;      // the staged file, to know it again (and that
-        ino_t Inode = 0;       // it is as it was made)
-        off_t Size = 0;
-        long long ModifiedNs = 0;
-    };
+    // One file put in place, or taken away (placement_step.h).
+    using Step = PlacementStep;
 
 private:
     bool Record(std::string& named, std::string& error);
     bool TakeSteps(const sigset_t& ending, std::string& named, std::string& error);
-    bool Mark(const char* line, std::string& error);
     void Forget();
 
     struct Copying {
@@ -154,11 +85,6 @@ private:
     std::atomic<bool> Done = false;
 };
 
-// Where the records are, the first that can be made: $XDG_STATE_HOME/
-// morventil-capture (by default ~/.local/state/morventil-capture), then
-// $TMPDIR (or /tmp)/morventil-capture-UID, for a user with no home.
-std::vector<std::string> RecordFolders();
-
 // Finishes or takes back, as its record says, every placement that a process
 // killed on the way left (a record that no living process holds), each with
 // the folders it is in locked (waiting for them, or, for a caller holding
@@ -169,9 +95,5 @@ std::vector<std::string> RecordFolders();
 // aside as bad-placement-TOKEN, one line naming it (and the file).
 std::vector<std::string> FinishInterrupted(const Placement* holding = nullptr,
                                            const std::function<void(const std::string&)>& waiting = {});
-
-// Whether the run whose hidden names carry token has a record still
-// (living, or left to be finished): its names are the record's.
-bool RecordLeftBy(const std::string& token);
 
 }  // namespace Capture

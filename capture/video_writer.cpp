@@ -289,6 +289,10 @@ bool VideoWriter::Start(std::string& error) {
     e.Stream->avg_frame_rate = c.framerate;
     e.Stream->r_frame_rate = c.framerate;
 
+    if (!s.Note.empty()) {
+        av_dict_set(&e.Format->metadata, "comment", s.Note.c_str(), 0);
+        av_dict_set(&e.Format->metadata, "description", s.Note.c_str(), 0);
+    }
     AVDictionary* muxing = nullptr;
     if (std::string_view(s.Muxer) == "mp4") av_dict_set(&muxing, "movflags", "+faststart", 0);
     got = avformat_write_header(e.Format, &muxing);

@@ -1,15 +1,10 @@
 // A video file of the capture's frames, through FFmpeg's libraries: VP9
 // (libvpx) or H.264 (libx264) in WebM, MP4 or Matroska, as the file's name
-// asks. The pictures are converted to yuv420p by BT.709 in limited range,
-// and the stream is tagged so, so that players show the colours the PNGs
-// hold. An MP4 has its index at the front (faststart), so it plays while it
-// loads.
-//
-// The conversion and the encoding run on a thread of their own, and the
-// encoders' own threads under it, all with every signal blocked, so that the
-// program's handlers run on its own thread. The program's thread only fills
-// a free buffer with the next picture and hands it over; at most a few are
-// in flight, so memory stays bounded however long the video.
+// asks, converted to yuv420p by BT.709 in limited range and tagged so, so
+// that players show the colours the PNGs hold; an MP4 plays while it loads.
+// The encoding runs on threads of its own with every signal blocked; the
+// program's thread only hands over pictures, a few at most in flight, so
+// memory stays bounded however long the video.
 #pragma once
 #include <stdint.h>
 
@@ -52,6 +47,9 @@ struct VideoSettings {
     int FramesPerSecond = 60;
     int Crf = -1;     // -1: UsualCrf
     int Threads = 4;  // the encoder's
+    // A note the file carries in its own metadata, as its comment and its
+    // description (what players and sites show of a file): empty for none.
+    std::string Note;
 };
 
 class VideoWriter {

@@ -1,3 +1,14 @@
+// The encoder compares each picture with the one before and packs only what
+// changed, so it works through the pictures one after another. A long
+// animation can still be made in pieces on several threads, with the same
+// bytes as one encoder. What carries over from one picture to the next in
+// the encoder is the picture itself and the rectangle that changed in it
+// (which disposing of it to the background would clear). A piece that begins
+// where the picture before changed on all four of its edges, so that its
+// rectangle was the whole picture, is started with that picture as a run-in:
+// the encoder's state is then the same as the one encoder's, and it goes on
+// exactly as that would have. JoinedWebp puts the pieces together again,
+// leaving the run-ins out.
 #include "capture/webp_writer.h"
 
 #include <webp/encode.h>

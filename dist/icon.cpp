@@ -1,6 +1,6 @@
 // morventil-icon: a square icon cut from a screen the capture tool wrote.
 //
-//   morventil-icon SCREEN.png SIZE ICON.png
+//   morventil-icon [--maskable] SCREEN.png SIZE ICON.png
 //
 // SCREEN.png is the screen as the capture tool's --png writes it (320x200 for
 // the 256-colour mode), shown at 4:3 as the window and a monitor show it: each
@@ -9,6 +9,11 @@
 // share of each icon pixel that each screen pixel covers, averaged in linear
 // light. Writes an 8-bit RGB PNG.
 //
+// --maskable makes the icon a platform may cut to a circle or a rounded
+// square: the whole shown picture across, its top and bottom rows repeated
+// above and below it to fill the square, so that its text lies well inside
+// the middle circle of 80 % of the side that every such cut leaves.
+//
 // Exit status: 0; 1 when SCREEN.png cannot be read; 2 for a malformed command
 // line; 3 when ICON.png cannot be written. Each failure is one line on
 // standard error.
@@ -16,6 +21,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -45,7 +51,7 @@ struct Span {
     std::vector<double> Weights;  // Count weights per cell
 };
 
-std::vector<Span> Cells(int to, double first, int from) {
+std::vector<Span> Cells(int to, double first, double from) {
     std::vector<Span> cells(to);
     for (int i = 0; i < to; ++i) {
         const double lo = first + static_cast<double>(i) * from / to;
@@ -65,7 +71,12 @@ std::vector<Span> Cells(int to, double first, int from) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) return Fail(2, "usage: morventil-icon SCREEN.png SIZE ICON.png");
+    const bool maskable = argc > 1 && std::string(argv[1]) == "--maskable";
+    if (maskable) {
+        --argc;
+        ++argv;
+    }
+    if (argc != 4) return Fail(2, "usage: morventil-icon [--maskable] SCREEN.png SIZE ICON.png");
     char* end = nullptr;
     const long size = strtol(argv[2], &end, 10);
     if (end == argv[2] || *end != '\0' || size < 1 || size > 1024)
@@ -82,13 +93,21 @@ int main(int argc, char** argv) {
         return Fail(1, std::string("cannot read ") + argv[1] + ": " + in.message);
 
     // Shown at 4:3, a row is `aspect` columns tall. The square is as tall as
-    // the picture where the picture is wider than it is tall (always, at 4:3).
+    // the picture where the picture is wider than it is tall (always, at 4:3);
+    // the maskable one as wide, running past its top and bottom rows.
     const double aspect = (width * 3.0 / 4.0) / height;
-    const double side = height * aspect;  // in columns
-    const int columns = static_cast<int>(std::lround(side));
-    const int left = (width - columns) / 2;
-    const std::vector<Span> across = Cells(static_cast<int>(size), left, columns);
-    const std::vector<Span> down = Cells(static_cast<int>(size), 0, height);
+    std::vector<Span> across, down;
+    if (maskable) {
+        const double rows = width / aspect;
+        across = Cells(static_cast<int>(size), 0, width);
+        down = Cells(static_cast<int>(size), (height - rows) / 2, rows);
+    } else {
+        const double side = height * aspect;  // in columns
+        const int columns = static_cast<int>(std::lround(side));
+        const int left = (width - columns) / 2;
+        across = Cells(static_cast<int>(size), left, columns);
+        down = Cells(static_cast<int>(size), 0, height);
+    }
 
     std::vector<double> light(screen.size());
     for (size_t i = 0; i < screen.size(); ++i) light[i] = Linear(screen[i]);
@@ -100,8 +119,8 @@ int main(int argc, char** argv) {
                 double sum = 0;
                 for (int j = 0; j < down[y].Count; ++j)
                     for (int i = 0; i < across[x].Count; ++i) {
-                        const size_t at = (static_cast<size_t>(down[y].First + j) * width + across[x].First + i) * 3 +
-                                          c;
+                        const int row = std::min(std::max(down[y].First + j, 0), height - 1);
+                        const size_t at = (static_cast<size_t>(row) * width + across[x].First + i) * 3 + c;
                         sum += light[at] * down[y].Weights[j] * across[x].Weights[i];
                     }
                 icon[(static_cast<size_t>(y) * size + x) * 3 + c] = Encoded(sum);

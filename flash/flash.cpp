@@ -9,11 +9,12 @@
 //   morventil-flash --video FILE | --frames DIR [--fps N] [--seconds S]
 //
 // The second form measures frames from outside (flash/flash_source.h): a
-// video, or a folder of PNGs, by the same rules.
+// video (FILE - is standard input), or a folder of PNGs, by the same rules,
+// each frame at the instant it is shown.
 //
 // Exit status: 0 when no count is over 3; 1 when one is; 2 for a bad command
 // line; 3 when the figures cannot be written; 4 when a video or frames to
-// measure cannot be read.
+// measure cannot be read whole.
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -58,9 +59,10 @@ constexpr const char* Usage =
     "\n"
     "  --time HH:MM:SS.hh  the time of day the animation seeds its generator from\n"
     "  --seconds S         seconds of emulated time to measure (default 10, at most 600)\n"
-    "  --video FILE        measure a video instead (a recording of a screen, say):\n"
-    "                      every frame at its stream's rate, scaled to the whole\n"
-    "                      picture; --seconds S measures its first S seconds\n"
+    "  --video FILE        measure a video instead (a recording of a screen, say; FILE\n"
+    "                      may be - for standard input): every frame at the time\n"
+    "                      it is shown, scaled to the whole picture; --seconds S\n"
+    "                      measures its first S seconds\n"
     "  --frames DIR        measure the PNGs in DIR instead, in their names' order\n"
     "  --fps N             the rate of the PNGs in DIR (default 70.086, the beam's)\n"
     "  --gentle            measure the gentle view (a slower machine, shown colours\n"
@@ -72,7 +74,9 @@ constexpr const char* Usage =
     "picture that flashes more than 3 times in some second.\n"
     "Exit status: 0 when every count is at most 3; 1 when one is over 3; 2 for a bad\n"
     "command line; 3 when the figures cannot be written; 4 when the video or the\n"
-    "frames cannot be read.\n";
+    "frames cannot be read whole (a file cut short or damaged, a frame that cannot\n"
+    "be decoded, a picture over 8192 pixels either way, anything in DIR that is not\n"
+    "a regular file).\n";
 
 Machine::TimeOfDay Time{};
 std::string TimeText;
@@ -82,19 +86,21 @@ bool SecondsGiven = false;
 std::string VideoPath, FramesPath;
 std::string SourcePath;  // either of them, to measure instead of the program
 bool SourceIsFolder = false;
+static_assert(Flash::FrameSource::MostSide == 8192, "as the help says");
 double Rate = static_cast<double>(Emulated::DotsPerSecond) / Emulated::DotsPerFrame;  // frames a second
 bool RateGiven = false;
 
 Flash::FlashMeter* Meter = nullptr;
 
-// How much the picture moves: one frame a second is kept, and each is
-// compared with the one DriftSeconds before it: the mean distance of the
-// pixels' colours (8-bit sRGB, 0 to 441), pixels black in both left out (the
-// title's letters). The picture animates visibly while the least of these is
-// well above what an eye tells apart (a few units).
+// How much the picture moves: the picture shown at each whole second is
+// kept, and each is compared with the one DriftSeconds before it: the mean
+// distance of the pixels' colours (8-bit sRGB, 0 to 441), pixels black in
+// both left out (the title's letters). The picture animates visibly while
+// the least of these is well above what an eye tells apart (a few units).
 constexpr int DriftSeconds = 10;
-std::vector<std::vector<uint32_t>> Kept;  // one frame a second, oldest first
-std::vector<double> Drifts;
+std::vector<std::vector<uint32_t>> Kept;          // one picture a second, oldest first
+uint64_t NextSecond = 0;                          // the whole second whose picture is kept next
+std::vector<std::pair<double, uint64_t>> Drifts;  // each distance, and how many seconds in a row had it
 // Frames that differ from the frame before, of those after the picture
 // first appeared (the frames before it are the same black).
 uint64_t FramesMoved = 0, FramesSincePicture = 0;
@@ -120,9 +126,37 @@ double Distance(const uint32_t* a, const uint32_t* b) {
     return count > 0 ? sum / count : 0;
 }
 
-void Follow(const uint32_t* frame) {
-    static uint64_t number = 0;
-    ++number;
+void KeepSecond(const uint32_t* picture, uint64_t seconds = 1) {
+    for (; seconds > 0; --seconds) {
+        Kept.emplace_back(picture, picture + Emulated::Vga::FramePixels);
+        if (Kept.size() <= DriftSeconds) continue;
+        Drifts.emplace_back(Distance(Kept.front().data(), Kept.back().data()), 1);
+        Kept.erase(Kept.begin());
+        // Once every picture kept is this one, the seconds left all compare
+        // it with itself.
+        if (seconds > 1 && std::all_of(Kept.begin(), Kept.end(), [&](const std::vector<uint32_t>& k) {
+                return std::equal(k.begin(), k.end(), picture);
+            })) {
+            Drifts.emplace_back(0, seconds - 1);
+            return;
+        }
+    }
+}
+
+// frame is shown from seconds on, seconds after the first frame.
+void Follow(const uint32_t* frame, double seconds) {
+    // The picture at each whole second up to this frame's: the frame before
+    // it, or this one where it comes at that very second.
+    if (!LastFrame.empty() && static_cast<double>(NextSecond) < seconds) {
+        const double before = std::ceil(seconds) - static_cast<double>(NextSecond);  // seconds the frame before held
+        const auto held = static_cast<uint64_t>(before);
+        KeepSecond(LastFrame.data(), held);
+        NextSecond += held;
+    }
+    if (static_cast<double>(NextSecond) == seconds || LastFrame.empty()) {
+        KeepSecond(frame);
+        NextSecond = static_cast<uint64_t>(std::floor(seconds)) + 1;
+    }
     if (!LastFrame.empty()) {
         const bool moved = !std::equal(LastFrame.begin(), LastFrame.end(), frame);
         if (moved || FramesMoved > 0) ++FramesSincePicture;
@@ -132,13 +166,6 @@ void Follow(const uint32_t* frame) {
         if (FramesMoved > 0) StepSum += Distance(LastFrame.data(), frame);
     }
     LastFrame.assign(frame, frame + Emulated::Vga::FramePixels);
-    const uint64_t perSecond = static_cast<uint64_t>(Meter->WindowFrames());
-    if ((number - 1) % perSecond != 0) return;
-    Kept.emplace_back(frame, frame + Emulated::Vga::FramePixels);
-    if (Kept.size() > DriftSeconds) {
-        Drifts.push_back(Distance(Kept.front().data(), Kept.back().data()));
-        Kept.erase(Kept.begin());
-    }
 }
 Capture::Progress* Shown = nullptr;
 
@@ -150,8 +177,10 @@ void Measure(const Emulated::Vga& vga, const uint32_t* frame) {
         if (Emulated::KeystrokesQueued() == 0) Emulated::PushKeystroke(0x1C0D);
         return;
     }
-    Follow(frame);
-    Meter->Add(frame);
+    static uint64_t frames = 0;
+    const double seconds = static_cast<double>(frames++) / Rate;
+    Follow(frame, seconds);
+    Meter->Add(frame, seconds);
 }
 
 void ShowProgress(int16_t, int16_t, int16_t, int16_t) {
@@ -169,9 +198,15 @@ void Report(uint8_t status) {
         printf("time: %s\n", TimeText.c_str());
         printf("view: %s\n", Gentle ? "gentle" : "full");
     } else {
-        printf("%s: %s\n", SourceIsFolder ? "frames" : "video", SourcePath.c_str());
+        printf("%s: %s\n", SourceIsFolder ? "frames" : "video",
+               SourcePath == "-" ? "standard input" : SourcePath.c_str());
     }
-    printf("frames: %llu (%g s at %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds, Rate);
+    if (SourcePath.empty())
+        printf("frames: %llu (%g s at %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds,
+               Rate);
+    else
+        printf("frames: %llu (%g s, %.3f a second)\n", static_cast<unsigned long long>(figures.Frames), Seconds,
+               Seconds > 0 ? static_cast<double>(figures.Frames) / Seconds : 0);
     printf("general flashes: %d in the worst second\n", figures.GeneralFlashes);
     printf("red flashes by WCAG 2.2 (u'v'): %d in the worst second\n", figures.RedFlashes);
     printf("red flashes by ITU-R BT.1702 (saturated red): %d in the worst second\n", figures.SaturatedRedFlashes);
@@ -189,10 +224,18 @@ void Report(uint8_t status) {
         printf("colour change from frame to frame: mean %.2f (as below)\n",
                StepSum / static_cast<double>(FramesSincePicture));
     if (!Drifts.empty()) {
-        std::vector<double> sorted = Drifts;
+        std::vector<std::pair<double, uint64_t>> sorted = Drifts;
         std::sort(sorted.begin(), sorted.end());
+        uint64_t seconds = 0, counted = 0;
+        for (const auto& drift : sorted) seconds += drift.second;
+        double median = sorted.back().first;
+        for (const auto& [drift, count] : sorted)
+            if ((counted += count) > seconds / 2) {
+                median = drift;
+                break;
+            }
         printf("colour change over %d s: median %.1f, least %.1f (mean distance of the pixels' 8-bit RGB, 0 to 441)\n",
-               DriftSeconds, sorted[sorted.size() / 2], sorted.front());
+               DriftSeconds, median, sorted.front().first);
     }
     if (fflush(stdout) != 0 || ferror(stdout)) {
         fprintf(stderr, "morventil-flash: cannot write standard output: %s\n", strerror(errno));
@@ -217,29 +260,24 @@ std::optional<std::string> SourceFault() {
 // The frames of a video or a folder, measured as the program's are.
 int MeasureSource() {
     Flash::FrameSource source;
+    source.ScaleTo(Emulated::Vga::Width, Emulated::VisibleLines);
     std::string error;
-    if (!source.Open(SourcePath, Rate, Emulated::Vga::Width, Emulated::VisibleLines, error)) {
-        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Capture::Quoted(SourcePath).c_str(), error.c_str());
-        return InputStatus;
-    }
-    Rate = source.Rate();
-    Meter = new Flash::FlashMeter(source.Width(), source.Height(), Rate);
-    const uint64_t most = SecondsGiven ? static_cast<uint64_t>(std::ceil(Seconds * Rate - 1e-6)) : UINT64_MAX;
-    const double total = SecondsGiven && Seconds < source.Seconds() ? Seconds : source.Seconds();
-    std::vector<uint32_t> frame;
-    uint64_t frames = 0;
-    while (frames < most && source.Next(frame, error)) {
-        Follow(frame.data());
-        Meter->Add(frame.data());
-        ++frames;
-        if (total > 0) Shown->Show(static_cast<double>(frames) / Rate, total, Capture::Progress::Unit::VideoSeconds);
-    }
+    const bool open = SourceIsFolder ? source.OpenFrames(SourcePath, Rate, error) : source.OpenVideo(SourcePath, error);
+    Meter = new Flash::FlashMeter(source.Width(), source.Height());
+    const double until = SecondsGiven ? Seconds : HUGE_VAL;
+    const double total = SecondsGiven && Seconds < source.Seconds() ? Seconds : open ? source.Seconds() : 0;
+    if (open)
+        Flash::MeasureFrames(source, *Meter, until, error, [&](const uint32_t* frame, double seconds) {
+            Follow(frame, seconds);
+            if (total > 0) Shown->Show(seconds, total, Capture::Progress::Unit::VideoSeconds);
+        });
     if (!error.empty()) {
         Shown->Clear();
-        fprintf(stderr, "morventil-flash: cannot read %s: %s\n", Capture::Quoted(SourcePath).c_str(), error.c_str());
+        fprintf(stderr, "morventil-flash: cannot read %s: %s\n",
+                SourcePath == "-" ? "standard input" : Capture::Quoted(SourcePath).c_str(), error.c_str());
         return InputStatus;
     }
-    Seconds = static_cast<double>(frames) / Rate;
+    Seconds = std::min(until, source.EndSeconds());
     Report(0);
     return 0;
 }

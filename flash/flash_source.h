@@ -1,65 +1,92 @@
-// Frames to measure that come from outside: a video file (anything FFmpeg's
-// libraries read: a recording of a screen, a video the capture tool made) or
-// a folder of PNG frames, each shown for one frame time, in the order of
-// their names.
-//
-// The frames come out at a steady rate, as the capture tool paces its own:
-// frame k shows the picture the source showed at k / rate seconds, so a
-// recording whose frames come at uneven times (as screen recorders make
-// them) is measured as it plays. A video's rate is its stream's average; a
-// folder's is given.
-//
-// Each frame is scaled to the size asked for (area averaging when it is
-// smaller), whatever the source's: the flash measure takes the whole
-// picture, every pixel the same share of it. The colours are converted as
-// the stream is tagged (BT.601 for an untagged stream below 720 lines,
-// BT.709 above, limited range unless it says full), as players do.
+// Frames to measure that come from outside: a video (anything FFmpeg's
+// libraries read), from a file, a descriptor or standard input, or a folder
+// of PNG frames in the order of their names. Each comes with the instant it
+// is shown from, scaled to the size asked for by the mean in linear light
+// and converted to RGB as the stream is tagged, as players do; what cannot
+// be read whole is a fault, never a shorter measure (flash_source.cpp says
+// how).
 #pragma once
 #include <stdint.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace Flash {
 
+class FlashMeter;
+
+// The part of a picture to take: all of it when Width is 0.
+struct SourceRect {
+    int X = 0, Y = 0, Width = 0, Height = 0;
+};
+
 class FrameSource {
 public:
+    static constexpr int MostSide = 8192;
+
     FrameSource();
     ~FrameSource();
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
 
-    // A folder (of PNGs, folderRate a second) or a video file, its frames
-    // scaled to width x height (0 x 0: the source's own size). False, with
-    // the reason, when it cannot be read.
-    bool Open(const std::string& path, double folderRate, int width, int height, std::string& error);
+    // Frames scaled to width x height (0 x 0: the source's own size, or
+    // part's), of part of the source's picture. Call before opening.
+    void ScaleTo(int width, int height, SourceRect part = {});
+    // The most threads a video's decoder may use (0: one a processor). Call
+    // before opening.
+    void UseThreads(int threads) { Threads = threads; }
+
+    // A video in the file at path; "-" is standard input (a pipe works). A
+    // folder is refused. False, with the reason, when it cannot be read.
+    bool OpenVideo(const std::string& path, std::string& error);
+    // A video in the file open as fd, read from its start with pread; fd
+    // stays the caller's.
+    bool OpenVideo(int fd, std::string& error);
+    // The PNGs in folder, rate a second.
+    bool OpenFrames(const std::string& folder, double rate, std::string& error);
 
     int Width() const { return OutWidth; }
     int Height() const { return OutHeight; }
-    double Rate() const { return FramesPerSecond; }
     // How long the source says it is, in seconds; 0 when it does not say.
     double Seconds() const;
 
-    // The next frame (Width() x Height() pixels, 0xFFRRGGBB) into frame;
-    // false at the end, with error set when a fault ended it.
-    bool Next(std::vector<uint32_t>& frame, std::string& error);
+    // The next frame (Width() x Height() pixels, 0xFFRRGGBB) into frame, and
+    // the instant it is shown from; false at the end, with error set when a
+    // fault ended it.
+    bool Next(std::vector<uint32_t>& frame, double& seconds, std::string& error);
+    // Where the frames so far end: the last one's instant and its duration.
+    double EndSeconds() const { return End; }
 
 private:
     struct Decoder;
-    bool NextPicture(std::vector<uint32_t>& picture, double& seconds, std::string& error);
+    struct Scaler;
+    bool OpenDecoder(std::string& error);
+    bool NextVideoPicture(std::vector<uint32_t>& frame, double& seconds, std::string& error);
+    bool NextPng(std::vector<uint32_t>& frame, double& seconds, std::string& error);
+    bool Finished(std::string& error);
+    bool Take(const uint32_t* picture, int width, int height, int pitch, std::vector<uint32_t>& frame,
+              std::string& error);
 
     std::unique_ptr<Decoder> Video;
+    std::unique_ptr<Scaler> Scale;
     std::vector<std::string> Pngs;  // a folder's, in order
-    size_t NextPng = 0;
+    size_t PngsRead = 0;
+    double FolderRate = 0;
     int OutWidth = 0, OutHeight = 0;
-    double FramesPerSecond = 0;
-
-    // Pacing: the picture shown now and the one that follows, with its time.
-    std::vector<uint32_t> Shown, Coming;
-    double ComingSeconds = 0;
-    bool HaveComing = false, Ended = false;
-    uint64_t Emitted = 0;
+    SourceRect Part;
+    int Threads = 0;
+    double End = 0;
+    bool Over = false;  // the end, or a fault, was met
 };
+
+// Measures source's frames shown before until seconds (all of them for
+// HUGE_VAL) with meter, of source's size; each, once measured, also goes to
+// each (when given) with its instant. False, with the reason, when the
+// source could not be read to the end or until then, or when more frames
+// come within one second than the meter holds.
+bool MeasureFrames(FrameSource& source, FlashMeter& meter, double until, std::string& error,
+                   const std::function<void(const uint32_t* frame, double seconds)>& each = nullptr);
 
 }  // namespace Flash

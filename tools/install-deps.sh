@@ -14,7 +14,7 @@ testing=(libgtest-dev libgmock-dev libbenchmark-dev libxtst-dev
          xvfb xauth xdotool x11-utils imagemagick dosbox
          desktop-file-utils appstream groff-base lintian openbox
          xscreensaver procps clang-format-14 ffmpeg
-         emscripten node-acorn chromium firefox-esr python3-websocket
+         emscripten node-acorn npm chromium firefox-esr python3-websocket
          libgl1-mesa-dri git weston fluxbox
          g++-mingw-w64-x86-64 wine64 icoutils nsis xserver-xephyr x11-xserver-utils osslsigncode
          retroarch libretro-core-info dbus qemu-user g++-aarch64-linux-gnu)
@@ -27,8 +27,12 @@ case "${1:-}" in
   *) echo "usage: tools/install-deps.sh [--package | --test]" >&2; exit 2 ;;
 esac
 
+# Packages that another one may stand in for, by the command they give:
+# NodeSource's nodejs brings npm and conflicts with Debian's.
+declare -A command_of=([npm]=npm)
 missing=()
 for p in "${packages[@]}"; do
+  [[ -n ${command_of[$p]:-} ]] && command -v "${command_of[$p]}" >/dev/null && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0

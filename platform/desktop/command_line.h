@@ -1,24 +1,14 @@
 // The desktop program's command line. The program itself takes no
-// arguments; the desktop build answers the options every installed program
-// answers, and two of its own about how the run is shown:
-//
-//   --help, -h      the usage text (and the system's own spellings, such
-//                   as Windows's /?: conventions.h)
-//   --version, -V   the version
-//   --gentle        the gentle view (platform/emulated/gentle.h)
-//   --start-screen  a start screen with the warning before anything flashes
-//                   (the menu entry's way in)
-//
-// Options may stand anywhere and in any order; "--" ends them. On Windows
-// they may also be written after '/', in any case (/gentle, /START-SCREEN),
-// as Windows's own programs take them. Everything else that begins with a
-// dash is a fault: an unknown option, and also an option written in another
-// case (--Gentle), with one dash (-gentle) or with the en or em dash that
-// word processors make of "--" (U+2013, U+2014, as UTF-8), and an option's
-// name without its dashes ("gentle", "GENTLE"). Each of those would
-// otherwise start the full effect for someone who asked for the gentle
-// view; the fault names the option meant. Any other argument is ignored,
-// as the original ignored its command line.
+// arguments; the desktop build answers --help (-h, and the system's own
+// spellings such as Windows's /?: conventions.h), --version (-V), and two
+// options of its own about how the run is shown: --gentle (gentle.h) and
+// --start-screen, the warning before anything flashes (the menu entry's way
+// in). Options may stand anywhere, in any order ("--" ends them), and on
+// Windows also after '/' in any case (/gentle). Anything else that begins
+// with a dash (another case, one dash, the en or em dash a word processor
+// makes of "--") or is an option's name without its dashes ("gentle") is a
+// fault naming the option meant, since it would start the full effect; any
+// other argument is ignored, as the original ignored its command line.
 #pragma once
 
 namespace Host {

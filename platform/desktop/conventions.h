@@ -1,8 +1,9 @@
 // What differs between the systems the desktop program runs on, in its
 // command line and its help: how an option is written, how help is asked
 // for, where the program's messages show, how a run is ended from outside
-// and where the manual is. Each target folder supplies these
-// (conventions.cpp); the lines they share are the desktop's (help.cpp).
+// and where the manual is. Implemented by platform/unix/conventions.cpp and
+// platform/win/conventions.cpp; the lines they share are the desktop's
+// (help.cpp).
 #pragma once
 
 namespace Host::Conventions {

@@ -1,4 +1,7 @@
-// The standard descriptors of a desktop program or tool.
+// The standard descriptors of a desktop program or tool, made sure of before
+// anything else is opened, and whether there is anything to write on.
+// Implemented by platform/unix/descriptors.cpp and
+// platform/win/descriptors.cpp.
 #pragma once
 
 namespace Host {

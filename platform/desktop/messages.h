@@ -1,9 +1,10 @@
 // What the desktop program says before any window of its own: the text it
 // was asked for (--help, --version) and its one-line failures, shown where
-// the person who started it reads them. Each target supplies it: on Unix
-// standard output and standard error; on Windows those or the console, and
-// a message box where the program has none of them (started from Explorer).
-// Known once OpenStandardDescriptors (descriptors.h) has run.
+// the person who started it reads them. Implemented by
+// platform/unix/messages.cpp (standard output and standard error) and
+// platform/win/messages.cpp (those or the console, and a message box where
+// the program has none of them: started from Explorer). Known once
+// OpenStandardDescriptors (descriptors.h) has run.
 #pragma once
 
 namespace Host {

@@ -1,28 +1,10 @@
-// The ways of putting the beam's frames on the desktop's SDL2 window: the
-// 4:3 picture centred, letterboxed in black, scaled crisply (each axis to
-// the nearest whole multiple, then smoothly to the picture's size).
-//
-// Which way costs least, counting the display server's work with this
-// process's (measure/measure.sh --routes, the README's table):
-// - on an X server with a graphics card (DRI3, DRI2 or NVIDIA's GLX) the
-//   server scales (Server);
-// - on one without (Xvfb, a VNC server), where the server's scaling runs on
-//   its processor, this process scales the picture to its full size into
-//   shared memory and the server only copies it (Picture); where the picture
-//   is a whole multiple of 320 wide and large, the server's one nearest pass
-//   costs less than copying, and it scales (Server); a window of 15 or 16
-//   bits has SDL convert the picture (Surface), one of 30 this process
-//   (Picture), one of a colormap's 8 bits its cells (Picture: the frame's
-//   colours in a colormap of its own);
-// - elsewhere (Wayland, KMSDRM) SDL's renderer on a graphics card
-//   (Renderer), else this process scales onto SDL's window surface (Surface).
-// The environment variable MORVENTIL_PRESENTER (server, picture, surface,
-// renderer) names one instead, for measuring them.
-//
-// Nothing is drawn twice: the letterbox only after a resize, an expose or a
-// change of route, and of the picture only the rows whose lines changed
-// since the frame shown before. Everything runs on the thread that owns the
-// window.
+// The beam's frames on the desktop's SDL2 window: the 4:3 picture centred,
+// letterboxed in black and scaled crisply (each axis to the nearest whole
+// multiple, then smoothly to the picture's size), by one of four routes. The
+// route is the one that costs least on that window, the display server's work
+// counted (WindowSystem::Cheapest; docs/how-it-works.md#showing-frames),
+// unless Attach or MORVENTIL_PRESENTER names one. Only what changed is drawn
+// again. Everything runs on the thread that owns the window.
 #pragma once
 #include <stdint.h>
 

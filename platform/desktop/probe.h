@@ -1,5 +1,6 @@
 // The desktop's display check: SDL's video started on the first driver that
-// shows a display a person can see.
+// shows a display a person can see. Implemented by platform/unix/probe.cpp
+// and platform/win/probe.cpp.
 #pragma once
 
 namespace Host {

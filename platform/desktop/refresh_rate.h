@@ -1,8 +1,8 @@
-// How often the display a window is on refreshes: as the display reports it
-// (SDL's mode; on X11 RandR's mode of the monitor showing the window, which
-// SDL rounds to whole hertz), else as measured from the display's vertical
-// blank counter (the Present extension on X11, whose completion events
-// carry the count and its time), else not known.
+// How often the display a window is on refreshes: as the display reports it,
+// else as measured from its vertical blank counter, else not known.
+// Implemented by platform/unix/refresh_rate.cpp (SDL's mode, RandR's mode of
+// the monitor showing the window, the Present extension's completion events)
+// and platform/win/refresh_rate.cpp (the display configuration).
 #pragma once
 #include <stdint.h>
 

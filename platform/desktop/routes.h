@@ -1,4 +1,7 @@
-// The presenter's ways of putting frames on a window, one file each.
+// The presenter's ways of putting frames on a window, one file each:
+// route_surface.cpp and route_renderer.cpp here (SDL's), route_server.cpp and
+// route_picture.cpp in platform/unix/ (X11's; on Windows those two give no
+// way, platform/win/window_system.cpp).
 #pragma once
 #include <stdint.h>
 

@@ -10,6 +10,7 @@
 #include "platform/desktop/window_icon.h"
 #include "platform/desktop/window_system.h"
 #include "platform/emulated/target.h"
+#include "platform/emulated/warning_screen.h"
 #include "program/library/machine.h"
 #include "program/library/runtime.h"
 
@@ -17,83 +18,24 @@ namespace Host {
 
 namespace {
 
-// The VGA BIOS's 8x16 glyphs (INT 10h AX=1130h BH=06h), code page 437 order.
-const uint8_t Font8x16[256][16] = {
-#include "font8x16.inc"
-};
-
 // How often the wait for a key asks whether the window is still there.
 constexpr int WindowCheckMs = 250;
 
-constexpr int Columns = 80, Rows = 25;
-constexpr int CellWidth = 9, CellHeight = 16;
-constexpr int Width = Columns * CellWidth, Height = Rows * CellHeight;  // 720 x 400 dots
-
-// Colours of the text mode's attribute, 0xRRGGBB.
-constexpr uint32_t Grey = 0xAAAAAA, White = 0xFFFFFF, Yellow = 0xFFFF55, Cyan = 0x55FFFF;
+constexpr int Width = Emulated::TextScreenWidth, Height = Emulated::TextScreenHeight;  // 720 x 400 dots
 
 struct Screen {
     uint32_t Dots[Width * Height];
-    int Row = 1;
-
-    void Clear() { std::fill(Dots, Dots + Width * Height, 0xFF000000u); }
-
-    void Put(int column, int row, const char* text, int length, uint32_t colour) {
-        for (int i = 0; i < length && column + i < Columns; ++i) {
-            const uint8_t code = static_cast<uint8_t>(text[i]);
-            for (int y = 0; y < CellHeight; ++y) {
-                const uint8_t bits = Font8x16[code][y];
-                uint32_t* dots = Dots + (row * CellHeight + y) * Width + (column + i) * CellWidth;
-                for (int x = 0; x < 8; ++x)
-                    if (bits & (0x80 >> x)) dots[x] = 0xFF000000u | colour;
-            }
-        }
-    }
-
-    // A paragraph from column 2, its words wrapped before column 78.
-    void Paragraph(const char* text, uint32_t colour) {
-        constexpr int Left = 2, Right = 78;
-        const char* p = text;
-        while (*p != 0) {
-            int length = static_cast<int>(strlen(p));
-            if (length > Right - Left) {
-                length = Right - Left;
-                while (length > 0 && p[length] != ' ') --length;
-                if (length == 0) length = Right - Left;
-            }
-            Put(Left, Row++, p, length, colour);
-            p += length;
-            while (*p == ' ') ++p;
-        }
-        ++Row;
-    }
 };
 
 Screen TheScreen;
 
 void Compose() {
-    Screen& s = TheScreen;
-    s.Clear();
-    s.Row = 2;
-    s.Paragraph("MORVENTIL (1991), a colour animation for a PC with a VGA adapter", White);
-    s.Paragraph("WARNING: the full effect flashes " MORVENTIL_FLASH_FIGURE
-                ", far above the limit of 3 flashes a second that WCAG 2.3.1 sets to protect people "
-                "with photosensitive epilepsy. Do not start it if you, or anyone who may see the "
-                "screen, may be sensitive to flashing light.",
-                Yellow);
-    s.Paragraph(
-        "The gentle view shows the same program on a slower machine, with colours that "
-        "change at a limited pace: it flashes " MORVENTIL_GENTLE_FLASH_FIGURE ".",
-        Grey);
-    s.Row += 1;
-    s.Put(4, s.Row++, "G, Enter, Space", 15, Cyan);
-    s.Put(20, s.Row - 1, "start the gentle view", 21, Grey);
-    s.Put(4, s.Row++, "F", 1, Cyan);
-    s.Put(20, s.Row - 1, "start the full effect", 21, Grey);
-    s.Put(4, s.Row++, "Esc", 3, Cyan);
-    s.Put(20, s.Row - 1, "leave without starting", 22, Grey);
-    s.Row += 1;
-    s.Paragraph("Once it runs, any key ends it.", Grey);
+    static const Emulated::WarningControl controls[] = {
+        {"G, Enter, Space", "start the gentle view"},
+        {"F", "start the full effect"},
+        {"Esc", "leave without starting"},
+    };
+    Emulated::DrawWarningScreen(controls, 3, "Once it runs, any key ends it.", TheScreen.Dots);
 }
 
 // On a window of a colormap's cells, the text screen drawn as cells, each
@@ -165,6 +107,19 @@ bool Choose(const SDL_Keysym& key, StartChoice* choice) {
     }
 }
 
+// On a screen too small for the usual window, the window and the frame the
+// window manager gives it moved inside the usable area, wherever the window
+// manager first put it.
+void KeepInside(SDL_Window* window, const SDL_Rect& usable) {
+    int top = 0, left = 0, bottom = 0, right = 0, x = 0, y = 0, width = 0, height = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
+    const int insideX = std::max(usable.x + left, std::min(x, usable.x + usable.w - width - right));
+    const int insideY = std::max(usable.y + top, std::min(y, usable.y + usable.h - height - bottom));
+    if (insideX != x || insideY != y) SDL_SetWindowPosition(window, insideX, insideY);
+}
+
 }  // namespace
 
 StartChoice ShowStartScreen() {
@@ -185,19 +140,35 @@ StartChoice ShowStartScreen() {
         desktop.h = 960;
     }
     // A window the size of the run's own when it leaves full screen: the
-    // largest whole multiple of 320 x 240 in about 80 % of the display.
+    // largest whole multiple of 320 x 240 in about 80 % of the display; on a
+    // screen too small for 320 x 240 (less the usual frame), the largest
+    // 4:3 size that fits, so that no part of the warning is off the screen.
     const int multiple = std::max(1, std::min(desktop.w * 4 / 5 / 320, desktop.h * 4 / 5 / 240));
+    SDL_Rect usable{0, 0, desktop.w, desktop.h};
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+        usable = {0, 0, desktop.w, desktop.h};
+    // The usual frame: its top, and its sides and bottom.
+    constexpr int FrameTop = 32, FrameSide = 4;
+    const int roomWidth = std::max(4, usable.w - 2 * FrameSide);
+    const int roomHeight = std::max(3, usable.h - FrameTop - FrameSide);
+    int width = 320 * multiple, height = 240 * multiple;
+    int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display)), y = x;
+    const bool small = width > roomWidth || height > roomHeight;
+    if (small) {
+        width = std::max(4, std::min(roomWidth, roomHeight * 4 / 3)) / 4 * 4;
+        height = width / 4 * 3;
+        x = usable.x + FrameSide + (roomWidth - width) / 2;
+        y = usable.y + FrameTop + (roomHeight - height) / 2;
+    }
     // Its surface goes straight to the display where the window has one of
     // its own (X11, Windows), as the run's does. Wayland and KMSDRM windows
     // have none: there SDL makes it of a texture, or the screen would never
     // show.
     if (!NoSurfaceOfItsOwn()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    const int centred = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
-    SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", centred, centred, 320 * multiple, 240 * multiple,
-                                          SDL_WINDOW_RESIZABLE);
+    SDL_Window* window = SDL_CreateWindow("Morventil (start screen)", x, y, width, height, SDL_WINDOW_RESIZABLE);
     // No window, no warning: nothing is started.
     if (window == nullptr) return StartChoice::Failed;
-    SDL_SetWindowMinimumSize(window, 320, 240);
+    SDL_SetWindowMinimumSize(window, std::min(320, width), std::min(240, height));
     ShowWindowIcon(window);
     // The keys are its choice: it asks for the focus.
     SDL_RaiseWindow(window);
@@ -216,7 +187,10 @@ StartChoice ShowStartScreen() {
         if (!taken) continue;
         if (event.type == SDL_QUIT) chosen = true;  // the window closed: Leave
         if (event.type == SDL_KEYDOWN && !event.key.repeat) chosen = Choose(event.key.keysym, &choice);
-        if (event.type == SDL_WINDOWEVENT) Show(window);
+        if (event.type == SDL_WINDOWEVENT) {
+            if (small) KeepInside(window, usable);
+            Show(window);
+        }
     }
     WindowSystem::WaitOn(nullptr);
     SDL_DestroyWindow(window);

@@ -1,6 +1,8 @@
 // What the desktop asks of the window system beneath SDL beyond what SDL
-// gives on every system: one implementation for each (platform/unix/ for
-// X11, platform/win/ for Windows). All of it runs on the window's thread.
+// gives on every system, implemented for each: platform/unix/window_system.cpp
+// for X11 (on Wayland and KMSDRM SDL's own calls do it all) and
+// platform/win/window_system.cpp for Windows. All of it runs on the window's
+// thread.
 #pragma once
 #include <stdint.h>
 

@@ -1,41 +1,11 @@
 // The gentle view's softener: the frames it shows move towards the picture
-// the emulated VGA shows, each shown colour at a limited pace and within a
-// budget of transitions, so that the picture does not flash. The program and
-// the adapter are left as they are: the softener only reads the adapter's
-// video memory, palette registers and colour table when the beam completes a
-// frame (shown.h chooses it and hands its frames out).
-//
-// - A limit on how fast a shown colour may change: each pixel's red, green
-//   and blue, in linear light, move towards its colour at the end of the
-//   beam's frame by at most GentleStepPerSecond of the full range a second.
-//   Relative luminance then changes by at most that much a second: four
-//   flashes are eight opposing changes with seven swings of at least 0.1
-//   between them, which a second at 0.6 cannot hold.
-// - A budget of transitions: each shown colour, as its 8-bit code, is
-//   followed by the three flash rules exactly as the flash measure follows
-//   it (flash_rules.h), and by the same rules drawn wider (Margin below), and
-//   a step that would make a transition by any of them beyond
-//   GentleTransitionsPerWindow within GentleWindowFrames frames is cut short
-//   to one that makes none, or held.
-// - No resting where an encoder could read red either way: a colour whose
-//   share of red lies within Margin::RedShare of the line of saturated red is
-//   moved off that band, to the side the shown colour is on, before it is
-//   followed. The band is crossed only on the way to a colour beyond it, and
-//   entered only with room in the budget for two saturated-red transitions:
-//   the line's own, and the one the budget counts where the band is left on
-//   the other side.
-// - A picture that never stands still: where the budget holds every colour
-//   that has somewhere to go (every bar waiting at the band's edge for room
-//   to cross it), the held colours move along their own rays, red, green
-//   and blue scaled together, which keeps each one's share of red: brighter
-//   or darker towards its goal's luminance, by the least that shows, within
-//   the pace and the budget.
-//
-// Pixels with the same value show the same colour on every line (the beam's
-// bands within one frame are not followed: a write shows from the next
-// frame on, over the whole picture), so the softener keeps one state for
-// each pixel value, and its own for pixels whose value changed while their
-// colour and its did not agree, until they do.
+// the emulated VGA shows, each shown colour at a limited pace
+// (GentleStepPerSecond of its range a second) and within a budget of
+// transitions by the three flash rules, so that the picture does not flash.
+// The program and the adapter are left as they are: the softener only reads
+// the adapter's video memory, palette registers and colour table when the
+// beam completes a frame (shown.h chooses it and hands its frames out).
+// gentle.cpp says how.
 #pragma once
 #include <stdint.h>
 

@@ -1,14 +1,9 @@
-// Holds the emulated adapter's time in step with wall time. The adapter's
-// clock moves only by the bus time of port writes; here, after each write,
-// the target's wall clock is compared with it now and then. While the
-// program is behind wall time it runs on without waiting: the beam's lines
-// depend only on emulated time, so catching up never changes what it drew.
-// Once it has come level, it waits inside the write: the display is served
-// (input, and the newest complete frame when the display wants one) on the
-// program's own thread, which owns the display, and the wait lasts until the
-// display next wants a frame or input arrives. So the program runs in short
-// bursts, one for each frame the display shows, and the process wakes about
-// once a frame; emulated time stays behind wall time by at most a refresh.
+// Holds the emulated adapter's time in step with wall time, from within the
+// port writes: while the program is behind it runs on without waiting (the
+// beam's lines depend only on emulated time, so catching up never changes
+// what it drew); once level, it waits inside the write, serving the display
+// on the program's own thread, until the display next wants a frame or
+// input arrives. Emulated time stays behind wall time by at most a refresh.
 #pragma once
 #include <stdint.h>
 

@@ -1,9 +1,10 @@
 // What a target that shows the emulated PC gives it: a display a person can
-// see, its keyboard, and the wall clock. The desktop gives an SDL2 window
-// (platform/desktop/window.cpp), the web page a canvas (platform/web/). The
-// emulated adapter opens and closes the display with the mode it sets, and
-// the pacing serves it while the program runs ahead of wall time. All of it
-// runs on the program's one thread.
+// see, its keyboard, and the wall clock. Implemented by the desktop's SDL2
+// window (platform/desktop/window.cpp and frames.cpp), the web page's canvas
+// (platform/web/display.cpp) and the libretro core's frames
+// (platform/libretro/display.cpp). The emulated adapter opens and closes the
+// display with the mode it sets, and the pacing serves it while the program
+// runs ahead of wall time. All of it runs on the program's one thread.
 #pragma once
 #include <stdint.h>
 

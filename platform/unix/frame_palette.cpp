@@ -1,3 +1,9 @@
+// A colour that stays from one frame to the next keeps its cell, and a new
+// colour takes a cell the frame before did not show, so that storing the new
+// cells' colours never changes what the screen shows before the new picture
+// is put. Where a frame has more colours than cells, its most-shown colours
+// get cells and the rest show as the nearest of them. One cell is black
+// throughout (the letterbox's).
 #include "platform/unix/frame_palette.h"
 
 #include <algorithm>

@@ -1,15 +1,10 @@
 // The cells of an indexed display (a colormap of 256) for the frames the
-// beam completes. The VGA's picture is itself indexed, but a frame is not one
-// colour table: a write mid-frame gives the lines below it other colours. So
-// each frame's cells hold the distinct colours the frame actually shows
-// (usually a few dozen), and its pixels become those cells' numbers.
-//
-// A colour that stays from one frame to the next keeps its cell, and a new
-// colour takes a cell the frame before did not show, so that storing the new
-// cells' colours never changes what the screen shows before the new picture
-// is put. Where a frame has more colours than cells, its most-shown colours
-// get cells and the rest show as the nearest of them. One cell is black
-// throughout (the letterbox's).
+// beam completes: each frame's cells hold the distinct colours it shows
+// (usually a few dozen; a write mid-frame gives the lines below it others),
+// and its pixels become those cells' numbers. Storing a new frame's cells
+// never changes what the screen shows before its picture is put; where a
+// frame has more colours than cells, the rarest show as the nearest kept.
+// One cell is black throughout (the letterbox's).
 #pragma once
 #include <stdint.h>
 

@@ -5,8 +5,6 @@
 // where the pacing waits (WaitForEvents), and the page ends that wait early
 // for a key or a refresh of the display (requestAnimationFrame), so that the
 // program, still inside the wait, shows the newest frame in that refresh.
-#include <emscripten.h>
-
 #include <vector>
 
 #include "platform/emulated/emulated.h"
@@ -79,7 +77,9 @@ void Close() {
     Opened = false;
 }
 
-uint64_t WallNs() { return static_cast<uint64_t>(emscripten_get_now() * 1e6); }
+// The page's clock, which stands still while the page is hidden: the run
+// goes on from where it was when it shows again, with nothing to catch up.
+uint64_t WallNs() { return static_cast<uint64_t>(PageClockMs() * 1e6); }
 
 void Service(const Vga& vga) {
     if (!Opened) return;

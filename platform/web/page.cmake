@@ -2,14 +2,18 @@
 # WebAssembly, in base64, go into one self-contained index.html that works
 # from any web server and from the disk. The page's @FLASH_FIGURE@ becomes the
 # measured figure of the flashing, @GENTLE_FLASH_FIGURE@ the gentle view's,
-# @LICENCE_NOTE@ the licence line, @ICON@ the icon as a data URI, and @POLICY@ its content security policy,
-# which allows the page's own scripts and style by their hashes and nothing
-# else. The offline worker gets @VERSION@, a hash of the page, so that a new
-# page replaces what it keeps.
+# @LICENCE_NOTE@ the licence line, @ICON@ the icon as a data URI, @SITE_ADDRESS@
+# the site's address (SITE_ADDRESS, the page's folder ending in /, or nothing
+# for addresses relative to the page), and @POLICY@ its content security
+# policy, which allows the page's own scripts and style by their hashes and
+# nothing else. The page and the offline worker get @VERSION@, a hash of the
+# rest of the page, so that a new page replaces what the worker keeps, and
+# the page can tell the worker of its own build from another's.
 #
 #   cmake -DPAGE=index.html -DPROGRAM=morventil.js -DCODE=morventil.wasm -DFLASH_FIGURE=...
-#         -DGENTLE_FLASH_FIGURE=... -DLICENCE_NOTE=... -DICON=favicon.png -DOUT=build-web/index.html
-#         -DWORKER=service-worker.js -DWORKER_OUT=build-web/service-worker.js -P page.cmake
+#         -DGENTLE_FLASH_FIGURE=... -DLICENCE_NOTE=... -DICON=favicon.png [-DSITE_ADDRESS=https://...]
+#         -DOUT=build-web/index.html -DWORKER=service-worker.js -DWORKER_OUT=build-web/service-worker.js
+#         -P page.cmake
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -64,6 +68,9 @@ string(REPLACE "@FLASH_FIGURE@" "${figure}" page "${page}")
 string(REPLACE "&" "&amp;" note "${LICENCE_NOTE}")
 string(REPLACE "<" "&lt;" note "${note}")
 string(REPLACE "@LICENCE_NOTE@" "${note}" page "${page}")
+string(REPLACE "&" "&amp;" address "${SITE_ADDRESS}")
+string(REPLACE "\"" "&quot;" address "${address}")
+string(REPLACE "@SITE_ADDRESS@" "${address}" page "${page}")
 file(READ "${PROGRAM}" program)
 string(FIND "${program}" "</script" closing)
 if(NOT closing EQUAL -1)
@@ -112,10 +119,11 @@ hashes("<script>" "</script>" scripts)
 hashes("<style>" "</style>" styles)
 put("@POLICY@" "default-src 'none'; script-src${scripts} 'wasm-unsafe-eval'; style-src${styles}; img-src 'self' data: blob:; manifest-src 'self'; worker-src 'self'; connect-src 'self'; base-uri 'none'; form-action 'none'")
 
-file(WRITE "${OUT}.tmp" "${page}")
-file(RENAME "${OUT}.tmp" "${OUT}")
 string(SHA256 version "${page}")
 string(SUBSTRING "${version}" 0 16 version)
+put("@VERSION@" "${version}")
+file(WRITE "${OUT}.tmp" "${page}")
+file(RENAME "${OUT}.tmp" "${OUT}")
 file(READ "${WORKER}" worker)
 string(REPLACE "@VERSION@" "${version}" worker "${worker}")
 file(WRITE "${WORKER_OUT}" "${worker}")

@@ -33,6 +33,10 @@ constexpr int PageCtrlBreak = 0x10000;
 // arrives or the display refreshes. Returns at once when a key is waiting.
 void WaitForPage(double ms);
 
+// The clock the run keeps to, in milliseconds: monotonic, and standing still
+// while the page is hidden.
+double PageClockMs();
+
 // The local time of day: hours, minutes, seconds, hundredths.
 void PageTimeOfDay(uint8_t time[4]);
 

@@ -31,6 +31,9 @@ mergeInto(LibraryManager.library, {
       Module.page.wait(ms, wakeUp);
     });
   },
+  PageClockMs: function () {
+    return Module.page.clock();
+  },
   PageTimeOfDay: function (time) {
     var now = new Date();
     HEAPU8[time] = now.getHours();

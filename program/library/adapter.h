@@ -1,7 +1,10 @@
-// The display adapter as the graphics interface sees it. One implementation
-// per target: the emulated VGA on the desktop, the real hardware on DOS.
-// Everything here is a hardware operation; result codes, clipping, fill
-// patterns and text layout belong to the graphics interface above.
+// The display adapter as the graphics interface sees it: every call is a
+// hardware operation; result codes, clipping, fill patterns and text layout
+// belong to the graphics interface above. One implementation per machine:
+// platform/dos/adapter_dos.cpp (the real VGA: the BIOS, the colour table's
+// ports, video memory at A000h) and platform/emulated/adapter_emulated.cpp
+// (the emulated VGA of the desktop, the screensaver, the web page and the
+// libretro core).
 #pragma once
 #include <stdint.h>
 

@@ -1,5 +1,10 @@
 // What each target's machine gives the run-time services: the clock, the
 // keyboard buffer, the text screen, the interrupt handlers and the process.
+// Implemented on DOS by platform/dos/machine_dos.cpp; on the emulated PC the
+// keyboard buffer by platform/emulated/machine_emulated.cpp and the rest by
+// the target's own: platform/unix/machine_posix.cpp,
+// platform/win/machine_win.cpp, platform/web/machine_web.cpp and
+// platform/libretro/machine_libretro.cpp.
 #pragma once
 #include <stdint.h>
 

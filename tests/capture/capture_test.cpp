@@ -1289,12 +1289,15 @@ TEST_F(CaptureTool, ShowsProgressOnATerminalOnly) {
     close(other);
     struct Case {
         std::string Args;
-        std::string Shows;  // in each line of progress
+        std::string Shows;         // in each line of progress
+        std::string InOne = "\r";  // in one of them at least
     };
     const Case cases[] = {
         {"--sweeps 500000", " of 500,000 sweeps, "},
         {"--frames {dir}/f --seconds 2.5", " of 2.5 s emulated, "},
-        {"--video {dir}/v.webm --seconds 2.5", " of 2.5 s emulated, "},
+        {"--gentle --video {dir}/v.webm --seconds 2.5", " of 2.5 s emulated, "},
+        // The video read back and measured, once written.
+        {"--gentle --video {dir}/v.webm --seconds 20", " of 20 s ", ": checking the video: "},
     };
     for (const Case& c : cases) {
         for (const bool terminal : {true, false}) {
@@ -1312,6 +1315,7 @@ TEST_F(CaptureTool, ShowsProgressOnATerminalOnly) {
             EXPECT_TRUE(outcome.Errors.starts_with(line)) << outcome.Errors;
             EXPECT_TRUE(outcome.Errors.ends_with("\033[K\r\033[K")) << outcome.Errors;
             EXPECT_EQ(outcome.Errors.find('\n'), std::string::npos) << outcome.Errors;
+            EXPECT_NE(outcome.Errors.find(c.InOne), std::string::npos) << outcome.Errors;
             for (size_t at = 0; (at = outcome.Errors.find(line, at)) != std::string::npos; at += line.size()) {
                 const std::string shown = outcome.Errors.substr(at, outcome.Errors.find('\033', at) - at);
                 EXPECT_NE(shown.find(c.Shows), std::string::npos) << shown;

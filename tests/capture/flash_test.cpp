@@ -1,7 +1,14 @@
-// The flash measure on small made-up frame sequences whose answers are known.
+// The flash measure on small made-up frame sequences whose answers are known,
+// and the frames it reads from outside (videos made by Debian's ffmpeg, PNGs)
+// as it sees them.
+#include <png.h>
 #include <stdint.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -9,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include "flash/flash_meter.h"
+#include "flash/flash_source.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,9 +65,11 @@ Flash::FlashFigures Measure(const Case& c, double seconds) {
 }
 
 TEST(FlashMeter, TheFieldIsAThirdOfThePictureEachWayAndTheWindowOneSecondOfFrames) {
-    const Flash::FlashMeter meter(320, 400, BeamRate);
+    Flash::FlashMeter meter(320, 400, BeamRate);
     EXPECT_EQ(meter.FieldWidth(), 107);   // 341 of 1024
     EXPECT_EQ(meter.FieldHeight(), 133);  // 256 of 768
+    const std::vector<uint32_t> black(320 * 400, Black);
+    for (int k = 0; k < 100; ++k) meter.Add(black.data());
     EXPECT_EQ(meter.WindowFrames(), 71);  // 70 frame times are 0.9988 s
 }
 
@@ -126,6 +138,159 @@ TEST(FlashMeter, ASlowChangeIsOneTransitionAndAStillPictureNone) {
     EXPECT_EQ(still.Figures().RedFlashes, 0);
     EXPECT_EQ(still.Figures().SaturatedRedFlashes, 0);
     EXPECT_EQ(still.Figures().FlashingShare, 0);
+}
+
+// Frames that come at uneven times, as a recording keeps only the frames
+// that change: each counts at its own instant, and a window is the frames
+// within one second of each other, however many or few.
+TEST(FlashMeter, EachFrameCountsAtTheInstantItIsShown) {
+    struct Shown {
+        double Seconds;
+        uint32_t Colour;
+    };
+    struct Case {
+        std::string What;
+        std::vector<Shown> Frames;
+        int General;
+    };
+    // Black and white by turns, from and every seconds apart, then black.
+    const auto turns = [](double from, double every, int changes) {
+        std::vector<Shown> frames = {{0, Black}};
+        for (int k = 1; k <= changes; ++k) frames.push_back({from + (k - 1) * every, k % 2 != 0 ? White : Black});
+        return frames;
+    };
+    std::vector<Shown> heldAfterwards = turns(10, 1 / 60.0, 60);
+    heldAfterwards.push_back({11, Black});
+    heldAfterwards.push_back({12, Black});
+    const Case cases[] = {
+        {"ten seconds of black, a second at 60 changes, held black after", heldAfterwards, 30},
+        {"8 changes within 0.7 s", turns(0.1, 0.1, 8), 4},
+        {"the 8th change a second after the 1st: another second", turns(0.1, 1 / 7.0, 8), 3},
+        {"a frame every 2 s, black and white by turns (0.5 a second)", turns(2, 2, 10), 0},
+    };
+    std::vector<uint32_t> frame(Width * Height);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Flash::FlashMeter meter(Width, Height);
+        for (const Shown& shown : c.Frames) {
+            std::fill(frame.begin(), frame.end(), shown.Colour);
+            EXPECT_TRUE(meter.Add(frame.data(), shown.Seconds));
+        }
+        EXPECT_EQ(meter.Figures().GeneralFlashes, c.General);
+        EXPECT_EQ(meter.Figures().Frames, c.Frames.size());
+    }
+    // More frames in one second than any screen shows are refused, not held.
+    Flash::FlashMeter crowded(Width, Height);
+    for (int k = 0; k < Flash::FlashMeter::MostWindowFrames; ++k) ASSERT_TRUE(crowded.Add(frame.data(), k * 1e-6));
+    EXPECT_FALSE(crowded.Add(frame.data(), 0.5));
+    EXPECT_TRUE(crowded.Add(frame.data(), 1.0));
+}
+
+class Source : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "source-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(Dir); }
+
+    // A PNG of width x height pixels, pixel(x, y) each (0xRRGGBB).
+    void WritePng(const fs::path& path, int width, int height, const std::function<uint32_t(int, int)>& pixel) {
+        std::vector<uint8_t> rgb;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (const int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(pixel(x, y) >> shift));
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = static_cast<png_uint_32>(width);
+        image.height = static_cast<png_uint_32>(height);
+        image.format = PNG_FORMAT_RGB;
+        ASSERT_NE(png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr), 0) << image.message;
+    }
+
+    // The first frame of a source, as the flash tool takes it: 320 x 400.
+    std::vector<uint32_t> FirstFrame(bool folder, const fs::path& path) {
+        Flash::FrameSource source;
+        source.ScaleTo(320, 400);
+        std::string error;
+        std::vector<uint32_t> frame;
+        double seconds = -1;
+        EXPECT_TRUE(folder ? source.OpenFrames(path, 10, error) : source.OpenVideo(path.string(), error)) << error;
+        EXPECT_TRUE(source.Next(frame, seconds, error)) << error;
+        EXPECT_EQ(seconds, 0);
+        return frame;
+    }
+
+    fs::path Dir;
+};
+
+// Each pixel of the frame is the mean, in linear light, of the picture it
+// covers: a thin line counts for its share wherever it falls.
+TEST_F(Source, AFrameIsTheMeanInLinearLightOfThePictureUnderEachPixel) {
+    struct Case {
+        std::string What;
+        int Width, Height;
+        std::function<uint32_t(int, int)> Pixel;
+        uint32_t Expected;  // every pixel of the frame
+    };
+    // A quarter of the light of white: 0.5371 in sRGB, 137 of 255.
+    constexpr uint32_t QuarterWhite = 0x898989;
+    const Case cases[] = {
+        {"white lines one pixel wide, every fourth column", 1280, 960,
+         [](int x, int) { return x % 4 == 1 ? White : Black; }, QuarterWhite},
+        {"white lines one pixel high, every fourth row", 320, 1600,
+         [](int, int y) { return y % 4 == 3 ? White : Black; }, QuarterWhite},
+        {"one colour, scaled down and up", 1000, 250, [](int, int) { return 0x336699u; }, 0x336699},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        fs::create_directory(Dir / "f");
+        WritePng(Dir / "f" / "frame-00001.png", c.Width, c.Height, c.Pixel);
+        const std::vector<uint32_t> frame = FirstFrame(true, Dir / "f");
+        ASSERT_EQ(frame.size(), 320u * 400);
+        size_t off = 0;
+        for (const uint32_t pixel : frame) off += (pixel & 0xFFFFFF) != c.Expected;
+        EXPECT_EQ(off, 0u) << std::hex << "the first: " << frame[0];
+        fs::remove_all(Dir / "f");
+    }
+}
+
+// The colours of a stream are read by the matrix it is tagged with, or, if
+// it has none, by the convention for its size: BT.601 below 720 lines, BT.709
+// from 720 up, as players read them.
+TEST_F(Source, AVideoIsReadByItsTagsOrElseByTheConventionForItsSize) {
+    if (access("/usr/bin/ffmpeg", X_OK) != 0) GTEST_SKIP() << "no ffmpeg here (Debian's) to make the videos";
+    struct Case {
+        std::string Size, Matrix;  // the picture's, and the matrix its colours were made by
+        std::string Tag;           // the stream's colour tag, or none
+        std::string File;
+    };
+    const Case cases[] = {
+        {"640x480", "bt601", "", "v.y4m"},
+        {"1280x720", "bt709", "", "v.y4m"},
+        {"1280x720", "bt601", "smpte170m", "v.mkv"},
+        {"640x480", "bt709", "bt709", "v.mkv"},
+    };
+    constexpr uint32_t Colour = 0xD02030;  // a red far from grey, where the matrices part most
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Size + " made by " + c.Matrix + ", tagged " + (c.Tag.empty() ? "not at all" : c.Tag));
+        const fs::path file = Dir / c.File;
+        const std::string tag = c.Tag.empty() ? "" : ",setparams=colorspace=" + c.Tag;
+        const std::string make = "/usr/bin/ffmpeg -v error -y -f lavfi -i color=c=0x" + std::string("D02030") +
+                                 ":s=" + c.Size + ":d=0.1:r=10 -vf scale=out_color_matrix=" + c.Matrix +
+                                 ":out_range=tv,format=yuv420p" + tag +
+                                 (c.File.ends_with(".mkv") ? " -c:v ffv1 " : " ") + file.string();
+        ASSERT_EQ(std::system(make.c_str()), 0) << make;
+        const std::vector<uint32_t> frame = FirstFrame(false, file);
+        ASSERT_EQ(frame.size(), 320u * 400);
+        const uint32_t middle = frame[200 * 320 + 160];
+        for (const int shift : {16, 8, 0}) {
+            const int got = static_cast<int>(middle >> shift & 255), wanted = static_cast<int>(Colour >> shift & 255);
+            EXPECT_NEAR(got, wanted, 6) << std::hex << middle;  // BT.601 for BT.709, or back: 19 off in red
+        }
+        fs::remove(file);
+    }
 }
 
 }  // namespace

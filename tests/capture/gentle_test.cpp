@@ -90,6 +90,7 @@ TEST(GentleView, VideosOfItFlashAtMostTwiceInAnySecondByEachRule) {
         {"11:00:00.00", "--video {}.mp4 --fps 24 --size 1920x1080 --crf 40"},
         {"11:00:00.00", "--video {}.mkv --fps 24 --size 1920x1080 --crf 63"},
         {"21:00:00.00", "--video {}.mp4 --fps 60 --crf 40"},
+        {"21:00:00.00", "--video {}.mp4 --fps 24 --size 1920x1080 --crf 51"},
         {"11:00:00.00", "--video {}.webm --fps 24 --size 640x480 --crf 63"},
     };
     char folder[] = "/tmp/gentle-videos-XXXXXX";

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,31 @@ protected:
         EXPECT_EQ(posix_spawn(&child, program, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         return child;
+    }
+    // Waits until the child has written to a file of its own in the test's
+    // folder (one of its hidden temporaries, before they are put in place):
+    // the run is under way. False when it ends first or a minute passes.
+    bool AwaitWriting(pid_t child) {
+        const std::string fds = "/proc/" + std::to_string(child) + "/fd";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < end) {
+            std::error_code error;
+            for (const auto& fd : fs::directory_iterator(fds, error)) {
+                std::error_code unread;
+                const fs::path target = fs::read_symlink(fd.path(), unread);
+                const std::string name = target.filename().string();
+                struct stat file {};
+                if (!unread && target.parent_path() == Dir && (name[0] == '#' || name.starts_with(".morventil")) &&
+                    stat(fd.path().c_str(), &file) == 0 && file.st_size > 0)
+                    return true;
+            }
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid == child)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     // The child's outcome once it has ended; one still running after the
     // seconds given has hung, and is killed.
@@ -252,7 +278,9 @@ TEST_F(Video, FfprobeSeesTheCodecRateAndFramesAsked) {
         SCOPED_TRACE(c.File + " " + c.Args);
         const Outcome outcome = Capture("--video {dir}/" + c.File + " " + c.Args);
         ASSERT_EQ(outcome.Status, 0) << outcome.Errors;
-        EXPECT_EQ(outcome.Errors, "");
+        // Nothing but the full effect's warning.
+        EXPECT_TRUE(outcome.Errors.starts_with("morventil-capture: warning: ")) << outcome.Errors;
+        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
         std::map<std::string, std::string> found = Probe(In(c.File));
         std::map<std::string, std::string> expected = bt709;
         expected.insert(c.Expected.begin(), c.Expected.end());
@@ -371,6 +399,240 @@ TEST_F(Video, TheFlashToolHoldsAGentleVideoToTheLimitsAndFindsTheStrobeInAFullOn
     }
 }
 
+// Videos made by ffmpeg for the flash tool, small and quick: a picture of
+// size S, F frames a second for D seconds, from the lavfi source given,
+// encoded as the file's extension asks, then what was asked of the file.
+struct Made {
+    std::string File, Source, Encoding;
+};
+
+class FlashTool : public Video {
+protected:
+    void Make(const Made& made) {
+        const Outcome outcome = Wait(
+            Start(Ffmpeg, "-v error -y -f lavfi -i " + made.Source + " " + made.Encoding + " {dir}/" + made.File));
+        ASSERT_EQ(outcome.Status, 0) << made.Source << "\n" << outcome.Errors;
+    }
+    // The flash tool reading the file on standard input, through a pipe.
+    Outcome FlashPiped(const std::string& file, const std::string& line) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
+        posix_spawn_file_actions_addclose(&actions, ends[1]);
+        posix_spawn_file_actions_addopen(&actions, 1, (Dir.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, (Dir.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::vector<std::string> args = Words(line);
+        std::vector<char*> argv = {const_cast<char*>(FLASH_TOOL)};
+        for (std::string& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        EXPECT_EQ(posix_spawn(&child, FLASH_TOOL, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(ends[0]);
+        const std::string bytes = Contents(In(file));
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = write(ends[1], bytes.data() + done, bytes.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(ends[1]);
+        return Wait(child);
+    }
+};
+
+// The numbers each "... flashes ...: N in the worst second" line gives.
+std::vector<int> FlashCounts(const std::string& report);
+
+// A PNG of a signature, a header claiming width x height pixels (8-bit RGB),
+// the start of its data and the end: what a reader sees before it allocates.
+std::string PngClaiming(uint32_t width, uint32_t height) {
+    const auto big = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    const auto chunk = [&](const std::string& type, const std::string& data) {
+        uint32_t crc = 0xFFFFFFFF;
+        for (const char c : type + data) {
+            crc ^= static_cast<uint8_t>(c);
+            for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? crc >> 1 ^ 0xEDB88320 : crc >> 1;
+        }
+        return big(static_cast<uint32_t>(data.size())) + type + data + big(~crc);
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", big(width) + big(height) + std::string("\x08\x02\0\0\0", 5)) +
+           chunk("IDAT", std::string(16, 'x')) + chunk("IEND", "");
+}
+
+// Each frame measured at the time it is shown: a strobe in a video that keeps
+// only the frames that change (as screen recorders make them) fails as the
+// same video at a steady rate does, and a slow video is measured at its own
+// rate, from a file or from a pipe.
+TEST_F(FlashTool, MeasuresEachFrameAtTheTimeItIsShown) {
+    if (!Have(Ffmpeg)) GTEST_SKIP() << "no ffmpeg here (Debian's) to make the videos";
+    // 600 black frames, 60 white and black by turns, 60 black, at 60 a second.
+    const std::string strobe =
+        "color=black:s=160x120:r=60:d=12,geq=lum=if(between(N\\,600\\,659)*mod(N\\,2)\\,"
+        "255\\,0):cb=128:cr=128";
+    Make({"cfr.mp4", strobe, "-c:v libx264 -pix_fmt yuv420p"});
+    const Outcome decimate = Wait(
+        Start(Ffmpeg, "-v error -y -i {dir}/cfr.mp4 -vf mpdecimate -fps_mode vfr -c:v libx264 {dir}/vfr.mp4"));
+    ASSERT_EQ(decimate.Status, 0) << decimate.Errors;
+    Make({"slow.mp4", "color=white:s=64x48:r=0.5:d=10", "-c:v libx264 -pix_fmt yuv420p"});
+    struct Case {
+        std::string File;
+        bool Piped;
+        int Status, General;
+        std::string Frames;
+    };
+    const Case cases[] = {
+        {"cfr.mp4", false, 1, 30, "frames: 720 (12 s, "},
+        {"vfr.mp4", false, 1, 30, "frames: 61 "},
+        {"vfr.mp4", true, 1, 30, "frames: 61 "},
+        {"slow.mp4", false, 0, 0, "frames: 5 (10 s, 0.500 a second)"},
+        {"slow.mp4", true, 0, 0, "frames: 5 (10 s, 0.500 a second)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File + (c.Piped ? " on standard input" : ""));
+        const Outcome measured = c.Piped ? FlashPiped(c.File, "--video -") : Flash("--video {dir}/" + c.File);
+        EXPECT_EQ(measured.Status, c.Status) << measured.Errors;
+        EXPECT_EQ(measured.Errors, "");
+        EXPECT_NE(measured.Output.find(c.Frames), std::string::npos) << measured.Output;
+        const std::vector<int> counts = FlashCounts(measured.Output);
+        ASSERT_FALSE(counts.empty()) << measured.Output;
+        EXPECT_EQ(counts.front(), c.General) << "general flashes\n" << measured.Output;
+    }
+}
+
+// What cannot be measured whole is not measured in part: the tool says what
+// is wrong in one line and exits with 4, and never waits on a FIFO.
+TEST_F(FlashTool, WhatCannotBeReadWholeIsRefusedWithOneLine) {
+    if (!Have(Ffmpeg)) GTEST_SKIP() << "no ffmpeg here (Debian's) to make the videos";
+    const std::string picture = "testsrc=s=640x480:r=30:d=3";
+    Make({"whole.webm", picture, "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -crf 10 -b:v 0"});
+    Make({"whole.mp4", picture, "-c:v libx264 -crf 5 -pix_fmt yuv420p -movflags +faststart"});
+    const std::string webm = Contents(In("whole.webm")), mp4 = Contents(In("whole.mp4"));
+    ASSERT_GT(webm.size(), 60000u);
+    std::ofstream(In("cut.webm"), std::ios::binary) << webm.substr(0, webm.size() / 2);
+    // 200 bytes of noise in the middle.
+    const auto damage = [](std::string bytes) {
+        uint32_t noise = 1;
+        for (size_t at = bytes.size() / 2; at < bytes.size() / 2 + 200; ++at) {
+            noise = noise * 1103515245 + 12345;
+            bytes[at] = static_cast<char>(noise >> 16);
+        }
+        return bytes;
+    };
+    std::ofstream(In("damaged.webm"), std::ios::binary) << damage(webm);
+    std::ofstream(In("damaged.mp4"), std::ios::binary) << damage(mp4);
+    // Frames with one that is not what it says: a PNG claiming 100000 x
+    // 100000 pixels, and a FIFO.
+    fs::create_directory(In("huge"));
+    fs::create_directory(In("fifo"));
+    ASSERT_EQ(Wait(Start(Ffmpeg, "-v error -f lavfi -i testsrc=s=64x48:r=10:d=0.3 {dir}/huge/frame-%05d.png")).Status,
+              0);
+    fs::copy(In("huge"), In("fifo"));
+    std::ofstream(In("huge/frame-00002.png"), std::ios::binary) << PngClaiming(100000, 100000);
+    fs::remove(In("fifo/frame-00002.png"));
+    ASSERT_EQ(mkfifo(In("fifo/frame-00002.png").c_str(), 0600), 0);
+    struct Case {
+        std::string Args, Said;
+    };
+    const Case cases[] = {
+        {"--video {dir}/cut.webm", "cut.webm: it ends after 1."},
+        {"--video {dir}/cut.webm", " of the 3.00 s its container gives: the rest is missing"},
+        {"--video {dir}/damaged.webm", "damaged.webm: a frame cannot be decoded after 1."},
+        {"--video {dir}/damaged.mp4", "damaged.mp4: it is damaged after "},
+        {"--video {dir}/damaged.mp4", " of the 3.00 s its container gives: "},
+        {"--frames {dir}/huge", "frame-00002.png: 100000 x 100000 pixels, more than 8192 either way"},
+        {"--frames {dir}/fifo", "frame-00002.png: not a regular file"},
+        {"--video {dir}/huge", "huge: it is a folder"},
+        {"--frames {dir}/whole.webm", "whole.webm: it is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args);
+        const Outcome bad = Wait(Start(FLASH_TOOL, c.Args), 60);
+        EXPECT_EQ(bad.Status, 4);
+        EXPECT_EQ(std::count(bad.Errors.begin(), bad.Errors.end(), '\n'), 1) << bad.Errors;
+        EXPECT_NE(bad.Errors.find(c.Said), std::string::npos) << bad.Errors;
+        EXPECT_EQ(bad.Output, "");
+    }
+    // Whole, the same files are measured.
+    for (const std::string file : {"whole.webm", "whole.mp4"}) {
+        const Outcome good = Flash("--video {dir}/" + file);
+        EXPECT_EQ(good.Status, 0) << good.Errors;
+        EXPECT_NE(good.Output.find("frames: 90 (3 s, 30.000 a second)"), std::string::npos) << good.Output;
+    }
+}
+
+// Each video is read back and measured once written. One of the gentle view
+// that flashes more than the gentle view's 2 a second (here an encoder made
+// to strobe, by a fault planted in the process) is not put in place, nor is
+// anything else the run wrote: one line, exit status 4, every destination as
+// it was.
+TEST_F(Video, AGentleVideoThatFlashesOnceEncodedIsNotWrittenNorAnythingElse) {
+    fs::create_directory(In("frames"));
+    for (const char* name : {"v.webm", "v.mp4", "old.log", "old.png", "frames/frame-00001.png"})
+        std::ofstream(In(name)) << "earlier " << name;
+    const auto before = Snapshot(Dir);
+    for (const std::string file : {"v.webm", "v.mp4"}) {
+        SCOPED_TRACE(file);
+        const Outcome outcome = Wait(Start("/usr/bin/env", "LD_PRELOAD=" PLANTED_STROBE
+                                                           " ASAN_OPTIONS=verify_asan_link_order=0 " CAPTURE_TOOL
+                                                           " --time 13:45:30.25 --gentle --seconds 1 --size 160x120"
+                                                           " --log {dir}/old.log --png {dir}/old.png --frames "
+                                                           "{dir}/frames --video {dir}/" +
+                                                               file));
+        EXPECT_EQ(outcome.Status, 4);
+        EXPECT_EQ(outcome.Errors, "morventil-capture: " + In(file) +
+                                      " flashes 9 times in a second by WCAG 2.2 (general flashes) once encoded, "
+                                      "over the gentle view's 2: nothing written\n");
+        EXPECT_EQ(Snapshot(Dir), before);
+    }
+}
+
+// A video of the full effect says so: in its own metadata (the comment and
+// the description that players and sites show), and in one line on the
+// terminal as it is written. The gentle view's says nothing.
+TEST_F(Video, AFullEffectVideoCarriesTheWarningInItsMetadataAndOnTheTerminal) {
+    if (!Have(Ffprobe)) GTEST_SKIP() << "no ffprobe here (Debian's ffmpeg)";
+    struct Case {
+        std::string File;
+        bool Gentle;
+    };
+    const Case cases[] = {{"v.webm", false}, {"v.mp4", false}, {"v.mkv", false}, {"g.webm", true}, {"g.mp4", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.File);
+        const Outcome outcome = Capture(std::string(c.Gentle ? "--gentle " : "") +
+                                        "--seconds 1 --size 160x120 --video {dir}/" + c.File);
+        ASSERT_EQ(outcome.Status, 0) << outcome.Errors;
+        const Outcome tags = Wait(Start(Ffprobe,
+                                        "-v error -show_entries format_tags=comment,description -of "
+                                        "default=nw=1:nk=1 {dir}/" +
+                                            c.File));
+        if (c.Gentle) {
+            EXPECT_EQ(outcome.Errors, "");
+            EXPECT_EQ(tags.Output, "");
+            continue;
+        }
+        const std::string note =
+            "WARNING: flashing. Morventil's full effect: the picture flashes " MORVENTIL_FLASH_FIGURE
+            ", far above the limit of 3 flashes in any second that WCAG 2.3.1 sets to protect "
+            "people with photosensitive epilepsy. It can trigger seizures.\n";
+        EXPECT_EQ(tags.Output, note + note) << "the comment and the description";
+        EXPECT_TRUE(outcome.Errors.starts_with("morventil-capture: warning: " + In(c.File) +
+                                               " shows the full effect: it flashes "))
+            << outcome.Errors;
+        EXPECT_NE(outcome.Errors.find(" times in a second by WCAG 2.2 (general flashes), far above the limit of 3"),
+                  std::string::npos)
+            << outcome.Errors;
+        EXPECT_EQ(std::count(outcome.Errors.begin(), outcome.Errors.end(), '\n'), 1) << outcome.Errors;
+    }
+}
+
 // A run cut short mid-encode, or whose video cannot be written, leaves every
 // destination as it was and nothing hidden beside them.
 TEST_F(Video, AVideoIsPutInPlaceWithTheOtherOutputsOrNotAtAll) {
@@ -381,7 +643,7 @@ TEST_F(Video, AVideoIsPutInPlaceWithTheOtherOutputsOrNotAtAll) {
 
     const pid_t child = Start(CAPTURE_TOOL,
                               "--time 13:45:30.25 --seconds 600 --video {dir}/v.webm --log {dir}/old.log");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(AwaitWriting(child)) << "the run never wrote";
     kill(child, SIGTERM);
     EXPECT_EQ(Wait(child).Status, 255);
     EXPECT_EQ(Snapshot(Dir), before);

@@ -3,15 +3,18 @@ source "$(dirname "${BASH_SOURCE[0]}")/../lib/common.sh"
 
 # The files an install holds, under PREFIX (no leading slash) with the
 # programs in BINDIR, one a line, sorted: what this program installs, with
-# the pieces that are there only when they were built.
-#   expected_files PREFIX BINDIR APPSTREAM_ID SAVER(0|1) DEBIAN(0|1)
+# the pieces that are there only when they were built (the capture tool
+# unless TOOLS is 0, as in the `program` preset).
+#   expected_files PREFIX BINDIR APPSTREAM_ID SAVER(0|1) DEBIAN(0|1) [TOOLS(0|1)]
 expected_files() {
-    local prefix=$1 bindir=$2 id=$3 saver=$4 debian=$5 size
+    local prefix=$1 bindir=$2 id=$3 saver=$4 debian=$5 tools=${6:-1} size
     {
         echo "$prefix/$bindir/morventil"
-        echo "$prefix/$bindir/morventil-capture"
         echo "$prefix/share/man/man6/morventil.6.gz"
-        [[ -e $SOURCE_DIR/dist/man/morventil-capture.1 ]] && echo "$prefix/share/man/man1/morventil-capture.1.gz"
+        if [[ $tools == 1 ]]; then
+            echo "$prefix/$bindir/morventil-capture"
+            [[ -e $SOURCE_DIR/dist/man/morventil-capture.1 ]] && echo "$prefix/share/man/man1/morventil-capture.1.gz"
+        fi
         echo "$prefix/share/applications/morventil.desktop"
         echo "$prefix/share/metainfo/$id.metainfo.xml"
         for size in 16 32 48 64 128 256; do
@@ -56,6 +59,8 @@ check_tree() {
     grep -qx "Exec=/$prefix/$bindir/morventil --start-screen" "$p/share/applications/morventil.desktop" ||
         fail "the menu entry does not start /$prefix/$bindir/morventil with its start screen"
     grep -qx "Icon=morventil" "$p/share/applications/morventil.desktop" || fail "the menu entry's icon is not morventil"
+    compgen -G "$p/share/icons/hicolor/*/apps/morventil.png" >/dev/null ||
+        fail "the menu entry's icon, morventil, is not installed"
     grep "^Comment=" "$p/share/applications/morventil.desktop" | grep -qF "WARNING: the picture flashes $figure" ||
         fail "the menu entry's comment lacks the warning"
 

@@ -4,11 +4,12 @@
 # and the man pages clean under their validators, and every place that warns
 # of the flashing (these, --help, the README, the screensaver's settings)
 # giving the same figure.
-#   install.sh BUILD_DIR VERSION APPSTREAM_ID SAVER(0|1) FLASH_FIGURE
+#   install.sh BUILD_DIR VERSION APPSTREAM_ID SAVER(0|1) FLASH_FIGURE [TOOLS(0|1)]
+# TOOLS 0: a build without the capture tool (the `program` preset).
 SOURCE_DIR=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/common.sh"
 need cmake desktop-file-validate appstreamcli groff identify
-build=$1 version=$2 id=$3 saver=$4 figure=$5
+build=$1 version=$2 id=$3 saver=$4 figure=$5 tools=${6:-1}
 
 prefix=$(sed -n 's/^CMAKE_INSTALL_PREFIX:PATH=//p' "$build/CMakeCache.txt")
 prefix=${prefix#/}
@@ -16,7 +17,7 @@ root=$WORK/root
 DESTDIR=$root cmake --install "$build" >"$WORK/install.log" 2>&1 || fail "cmake --install: $(cat "$WORK/install.log")"
 
 (cd "$root" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort) >"$WORK/installed"
-expected_files "$prefix" bin "$id" "$saver" 0 >"$WORK/expected"
+expected_files "$prefix" bin "$id" "$saver" 0 "$tools" >"$WORK/expected"
 diff -u "$WORK/expected" "$WORK/installed" >"$WORK/diff" || fail "the installed files differ from those expected:
 $(cat "$WORK/diff")"
 # What cmake says it installed is what is under DESTDIR: nothing went

@@ -3,8 +3,8 @@
 Browser() starts a chromium of its own (a fresh profile in a temporary folder,
 a debugging port the browser picks) and talks to its one page over a
 websocket (python3-websocket). It keeps what the page's console reports as
-an error or a warning and every exception the page does not catch, in
-`errors`.
+an error or a warning and every exception the page or a frame in it does
+not catch, in `errors`.
 """
 import base64
 import ctypes
@@ -37,12 +37,17 @@ class DrivenBrowser:
     socket = None
     next_id = 0
 
-    def reply(self, method, params):
+    def post(self, method, params, **fields):
+        """Sends one command, with any other fields of the message given, and
+        returns its id: its reply is not waited for."""
+        self.next_id += 1
+        self.socket.send(json.dumps(dict(fields, id=self.next_id, method=method, params=params)))
+        return self.next_id
+
+    def reply(self, method, params, **fields):
         """Sends one command and returns the reply to it, handing every event
         that comes first to self._event."""
-        self.next_id += 1
-        wanted = self.next_id
-        self.socket.send(json.dumps({'id': wanted, 'method': method, 'params': params}))
+        wanted = self.post(method, params, **fields)
         while True:
             message = json.loads(self.socket.recv())
             if message.get('id') == wanted:
@@ -90,11 +95,20 @@ class Browser(DrivenBrowser):
                                         stderr=self.log, start_new_session=True,
                                         preexec_fn=_end_with_parent)
         self.errors = []
+        self.contexts = {}  # the id of each frame's page script context, by the frame's id
+        # Frames the browser runs in a process of their own (another site's, a
+        # sandboxed one): each a target of its own, with a session of the
+        # protocol; by the frame's id, its session and its address.
+        self.sessions, self.frame_addresses = {}, {}
+        self.new_document_script = None  # what open() runs before each document's own scripts
         try:
             self.socket = websocket.create_connection(self._page_socket(), timeout=30,
                                                       suppress_origin=True)
             for domain in ('Page', 'Runtime', 'Log'):
                 self.send(domain + '.enable')
+            # Frames only: a worker held by the protocol is never idle, which holds back its successor.
+            self.send('Target.setAutoAttach', autoAttach=True, waitForDebuggerOnStart=True, flatten=True,
+                      filter=[{'type': 'iframe'}, {'exclude': True}])
             self.send('Emulation.setDeviceMetricsOverride', width=width, height=height,
                       deviceScaleFactor=1, mobile=touch)
             if touch:  # a phone's screen: touches, and no mouse
@@ -130,10 +144,37 @@ class Browser(DrivenBrowser):
             self.errors.append('console.%s: %s' % (params['type'], ' '.join(
                 str(a.get('value', a.get('description', ''))) for a in params['args'])))
         elif method == 'Log.entryAdded' and params['entry']['level'] in ('error', 'warning'):
-            self.errors.append('log %s: %s' % (params['entry']['level'], params['entry']['text']))
+            entry = params['entry']
+            self.errors.append('log %s: %s%s' % (entry['level'], entry['text'],
+                                                 ' (%s)' % entry['url'] if entry.get('url') else ''))
+        elif method == 'Runtime.executionContextCreated' and 'sessionId' not in message:
+            context = params['context']
+            if context.get('auxData', {}).get('isDefault'):
+                self.contexts[context['auxData']['frameId']] = context['id']
+        elif method == 'Target.attachedToTarget':
+            # A frame in a process of its own, held before it runs: its errors
+            # are watched too, and open()'s script runs in it, before it goes on.
+            session, target = params['sessionId'], params['targetInfo']
+            if target.get('type') == 'iframe':
+                self.sessions[target['targetId']] = session
+                self.frame_addresses[target['targetId']] = target.get('url', '')
+                for domain in ('Page', 'Runtime', 'Log'):
+                    self.post(domain + '.enable', {}, sessionId=session)
+                if self.new_document_script:
+                    self.post('Page.addScriptToEvaluateOnNewDocument', {'source': self.new_document_script},
+                              sessionId=session)
+            self.post('Runtime.runIfWaitingForDebugger', {}, sessionId=session)
+        elif method == 'Target.targetInfoChanged':
+            target = params['targetInfo']
+            if target['targetId'] in self.frame_addresses:
+                self.frame_addresses[target['targetId']] = target.get('url', '')
+        elif method == 'Target.detachedFromTarget':
+            for frame, session in list(self.sessions.items()):
+                if session == params.get('sessionId'):
+                    del self.sessions[frame], self.frame_addresses[frame]
 
-    def send(self, method, **params):
-        reply = self.reply(method, params)
+    def send(self, method, _session=None, **params):
+        reply = self.reply(method, params, **({'sessionId': _session} if _session else {}))
         if 'error' in reply:
             raise BrowserError('%s: %s' % (method, reply['error'].get('message')))
         return reply.get('result', {})
@@ -150,24 +191,53 @@ class Browser(DrivenBrowser):
         """Loads url; before_load, a script, runs before the page's own on
         this load only."""
         script = None
+        self.new_document_script = before_load
         if before_load:
             script = self.send('Page.addScriptToEvaluateOnNewDocument', source=before_load)['identifier']
+        self.evaluate('window.leftBehind = true')  # not on the page that loads next
         self.send('Page.navigate', url=url)
-        self.wait_for("document.readyState === 'complete'")
+        self.wait_for("!window.leftBehind && document.readyState === 'complete'")
         if script:
             self.send('Page.removeScriptToEvaluateOnNewDocument', identifier=script)
+        self.new_document_script = None
 
-    def evaluate(self, expression, await_promise=False):
+    def frames(self):
+        """The frames in the page, as {the frame's address: its id}."""
+        found = {address: frame for frame, address in self.frame_addresses.items()}
+
+        def walk(tree):
+            for child in tree.get('childFrames', []):
+                found[child['frame']['url']] = child['frame']['id']
+                walk(child)
+        walk(self.send('Page.getFrameTree')['frameTree'])
+        return found
+
+    def evaluate(self, expression, await_promise=False, frame=None):
+        """The value of expression in the page, or in the frame of that id."""
+        where = {}
+        if frame in self.sessions:
+            where['_session'] = self.sessions[frame]
+        elif frame is not None:
+            self.wait_for_context(frame)
+            where['contextId'] = self.contexts[frame]
         result = self.send('Runtime.evaluate', expression=expression, returnByValue=True,
-                           awaitPromise=await_promise)
+                           awaitPromise=await_promise, **where)
         if 'exceptionDetails' in result:
             raise BrowserError('%s: %s' % (expression, result['exceptionDetails'].get('text')))
         return result['result'].get('value')
 
-    def wait_for(self, expression, timeout=10):
+    def wait_for_context(self, frame, timeout=10):
+        deadline = time.time() + timeout
+        while frame not in self.contexts:
+            if time.time() > deadline:
+                raise BrowserError('frame %s has no script context' % frame)
+            self.send('Runtime.evaluate', expression='0')
+            time.sleep(0.05)
+
+    def wait_for(self, expression, timeout=10, frame=None, await_promise=False):
         deadline = time.time() + timeout
         while True:
-            value = self.evaluate(expression)
+            value = self.evaluate(expression, await_promise, frame)
             if value:
                 return value
             if time.time() > deadline:

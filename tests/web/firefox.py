@@ -70,8 +70,10 @@ class Firefox(DrivenBrowser):
     def open(self, url):
         self.send('browsingContext.navigate', context=self.context, url=url, wait='complete')
 
-    def evaluate(self, expression):
-        result = self.send('script.evaluate', expression=expression, target={'context': self.context},
+    def evaluate(self, expression, context=None):
+        """The value of expression in the tab, or in another browsing context
+        (a frame's)."""
+        result = self.send('script.evaluate', expression=expression, target={'context': context or self.context},
                            awaitPromise=True, resultOwnership='none')
         if result.get('type') == 'exception':
             raise FirefoxError('%s: %s' % (expression, result['exceptionDetails'].get('text')))
@@ -83,9 +85,18 @@ class Firefox(DrivenBrowser):
             self.evaluate('0')
             time.sleep(0.05)
 
-    def wait_for(self, expression, timeout=10):
+    def frames(self):
+        """The browsing contexts of the frames in the tab."""
+        tree = self.send('browsingContext.getTree', root=self.context)['contexts'][0]
+        return [child['context'] for child in tree.get('children', [])]
+
+    def before_each_page(self, script):
+        """Runs script, a function's body, before each page's own scripts."""
+        self.send('script.addPreloadScript', functionDeclaration='() => {\n%s\n}' % script)
+
+    def wait_for(self, expression, timeout=10, context=None):
         deadline = time.time() + timeout
-        while not self.evaluate(expression):
+        while not self.evaluate(expression, context):
             if time.time() > deadline:
                 raise FirefoxError('waited %g s for %s' % (timeout, expression))
             time.sleep(0.05)

@@ -5,7 +5,8 @@
 # there and back gives the screen again. The window F11 gives is inside the
 # screen, with its frame where a window manager (openbox) gives it one, and
 # shows the picture scaled to it: on a screen too small for 320 x 240, the
-# largest 4:3 size that fits.
+# largest 4:3 size that fits. The start screen's window, too, is inside the
+# screen.
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo xdotool setsid xwininfo xprop import openbox
 
@@ -68,6 +69,20 @@ for row in "${cases[@]}"; do
     [[ $colour != 0,0,0 ]] || fail "$what after F11: the window shows no picture"
     xdotool key F11
     await "$id" "$screen+0+0" "$what after F11 twice"
+    kill -KILL "$PROGRAM_PID"
+    wait "$PROGRAM_PID" 2>/dev/null
+    PROGRAM_PID=
+    # The start screen's window, inside the screen too, its warning whole.
+    setsid "$PROGRAM" --start-screen >"$WORK/stdout" 2>"$WORK/stderr" &
+    PROGRAM_PID=$!
+    for ((i = 0; i < 100; i++)); do
+        id=$(xdotool search --onlyvisible --name 'start screen' 2>/dev/null | head -1)
+        [[ -n $id ]] && inside "$id" "${screen%x*}" "${screen#*x}" && break
+        still_running || fail "$what: the start screen ended: $(cat "$WORK/stderr")"
+        sleep 0.1
+    done
+    [[ -n $id ]] && inside "$id" "${screen%x*}" "${screen#*x}" ||
+        fail "$what: the start screen's window is ${id:+$(geometry "$id")}, not a 4:3 window inside the screen"
     kill -KILL "$PROGRAM_PID"
     wait "$PROGRAM_PID" 2>/dev/null
     PROGRAM_PID=
