@@ -104,6 +104,8 @@ std::vector<std::pair<double, uint64_t>> Drifts;  // each distance, and how many
 // Frames that differ from the frame before, of those after the picture
 // first appeared (the frames before it are the same black).
 uint64_t FramesMoved = 0, FramesSincePicture = 0;
+// Of those, the longest run of frames that repeat the one before.
+uint64_t StillRun = 0, LongestStill = 0;
 std::vector<uint32_t> LastFrame;
 // The colour change from one frame to the next (as Distance), summed over the
 // frames since the picture appeared.
@@ -159,6 +161,8 @@ void Follow(const uint32_t* frame, double seconds) {
         const bool moved = !std::equal(LastFrame.begin(), LastFrame.end(), frame);
         if (moved || FramesMoved > 0) ++FramesSincePicture;
         if (moved) ++FramesMoved;
+        StillRun = moved || FramesMoved == 0 ? 0 : StillRun + 1;
+        LongestStill = std::max(LongestStill, StillRun);
         if (FramesMoved > 0) StepSum += Distance(LastFrame.data(), frame);
     }
     LastFrame.assign(frame, frame + Emulated::Vga::FramePixels);
@@ -212,6 +216,10 @@ void Report(uint8_t status) {
     if (FramesSincePicture > 0)
         printf("frames that moved: %.1f %% of the frames since the picture appeared differ from the one before\n",
                100.0 * static_cast<double>(FramesMoved) / static_cast<double>(FramesSincePicture));
+    if (FramesSincePicture > 0)
+        printf("frames that repeat the one before: %llu since the picture appeared, at most %llu in a row\n",
+               static_cast<unsigned long long>(FramesSincePicture - FramesMoved),
+               static_cast<unsigned long long>(LongestStill));
     if (FramesSincePicture > 0)
         printf("colour change from frame to frame: mean %.2f (as below)\n",
                StepSum / static_cast<double>(FramesSincePicture));

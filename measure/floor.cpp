@@ -2,8 +2,9 @@
 // picture over the whole screen through SDL2: a full-screen window whose
 // own surface, in the window's own pixel format, is filled anew and handed
 // to the display once a refresh, with no scaling and no conversion. It
-// stands beside the program in measure/measure.sh's --wine comparison: what
-// the program costs above it is the program's own doing.
+// stands beside the program in measure/measure.sh's --wine comparison, and
+// against it in the plain mode (--against): what the program costs above it
+// is the program's own doing.
 //
 //   morventil-floor
 //
@@ -42,8 +43,12 @@ int main(int, char**) {
         SDL_Log("morventil-floor: %s", SDL_GetError());
         return 1;
     }
-    SDL_Window* window = SDL_CreateWindow("Morventil floor", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480,
-                                          SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // The screen's size from the start: a bare X server (Xvfb) has no window
+    // manager to grant full screen, and the window would stay at the size it
+    // was made (as the program's own window does, it covers the screen).
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 640, desktop.h = 480;
+    SDL_Window* window = SDL_CreateWindow("Morventil floor", 0, 0, desktop.w, desktop.h, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (window == nullptr) {
         SDL_Log("morventil-floor: %s", SDL_GetError());
         return 1;

@@ -19,6 +19,12 @@
 //   entered only with room in the budget for two saturated-red transitions:
 //   the line's own, and the one the budget counts where the band is left on
 //   the other side.
+// - A picture that never stands still: where the budget holds every colour
+//   that has somewhere to go (every bar waiting at the band's edge for room
+//   to cross it), the held colours move along their own rays, red, green
+//   and blue scaled together, which keeps each one's share of red: brighter
+//   or darker towards its goal's luminance, by the least that shows, within
+//   the pace and the budget.
 //
 // Pixels with the same value show the same colour on every line (the beam's
 // bands within one frame are not followed: a write shows from the next
@@ -27,6 +33,8 @@
 // colour and its did not agree, until they do.
 #include "platform/emulated/gentle.h"
 
+#include <math.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace Emulated {
@@ -77,6 +85,52 @@ void OffTheBand(uint16_t linear[3], bool above) {
             return;
         }
     }
+}
+
+// The goal of a step: a colour of the picture as light, moved off the band
+// to the side the shown colour is on.
+void Goal(uint32_t target, const Softener::Reading& shown, uint16_t goal[3]) {
+    const Light::Curves& curves = Light::TheCurves();
+    goal[0] = curves.ToLinear[target >> 16 & 255];
+    goal[1] = curves.ToLinear[target >> 8 & 255];
+    goal[2] = curves.ToLinear[target & 255];
+    OffTheBand(goal, shown.Share >= Light::RedShare);
+}
+
+// The light from moved along its own ray, its components scaled together so
+// that the largest moves by delta, into at, its share of red kept on the
+// side of the line of saturated red that shown is on, and off the band
+// around it unless shown is in it: where the 8-bit code would fall in the
+// band, its green and blue (above) or its red (below) are cut by as little
+// as puts it beyond. 1 when done; 0 where that cannot be done within a
+// frame's pace; -1 where the light would leave its range.
+int AlongRay(const uint16_t from[3], int delta, float shown, uint16_t at[3]) {
+    int largest = 0;
+    for (int c = 1; c < 3; ++c)
+        if (from[c] > from[largest]) largest = c;
+    const int moved = from[largest] + delta;
+    if (from[largest] == 0 || moved < 0 || moved > Softener::LinearMax) return -1;
+    const float k = static_cast<float>(moved) / from[largest];
+    const float r = from[0] * k, g = from[1] * k, b = from[2] * k;
+    const bool above = shown >= Light::RedShare, inBand = InBand(shown);
+    for (float beyond = 0; beyond < 0.011f; beyond += 0.002f) {
+        float light[3] = {r, g, b};
+        if (above && !inBand) {
+            const float t = HighShare + beyond, cut = r * (1 - t) / (t * (g + b));
+            if (cut < 1) light[1] *= cut, light[2] *= cut;
+        } else if (!inBand) {
+            const float t = LowShare - beyond, most = t * (g + b) / (1 - t);
+            if (most < r) light[0] = most;
+        }
+        for (int c = 0; c < 3; ++c) {
+            at[c] = static_cast<uint16_t>(lroundf(light[c]));
+            if (abs(at[c] - from[c]) > Softener::StepPerFrame) return 0;
+        }
+        const float share = Softener::Read(Encode(at) & 0xFFFFFF).Share;
+        if ((share >= Light::RedShare) == above && (inBand || !InBand(share))) return 1;
+        if (inBand) return 0;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -232,12 +286,37 @@ bool Softener::Room(const Budget& b, Budget::Events events, const Reading& shown
     return true;
 }
 
-void Softener::Step(State& s, uint32_t target, uint64_t completed) {
-    const Light::Curves& curves = Light::TheCurves();
-    uint16_t goal[3] = {curves.ToLinear[target >> 16 & 255], curves.ToLinear[target >> 8 & 255],
-                        curves.ToLinear[target & 255]};
+bool Softener::Fits(const State& s, const Reading& shown, const uint16_t at[3], Next& next, bool& shows) {
+    next.Colour = Encode(at);
+    shows = next.Colour != s.Colour;
+    if (!shows) return false;
+    next.Kept = s.Kept;
+    const Reading reading = Read(next.Colour & 0xFFFFFF);
+    next.Events = next.Kept.Take(reading);
+    if (!Room(s.Kept, next.Events, shown, reading)) return false;
+    memcpy(next.Linear, at, sizeof next.Linear);
+    return true;
+}
+
+void Softener::Show(State& s, const Next& next, uint64_t completed) {
+    memcpy(s.Linear, next.Linear, sizeof s.Linear);
+    s.Colour = next.Colour;
+    s.Kept = next.Kept;
+    constexpr uint8_t Rules[3] = {FlashRules::General, FlashRules::Red, FlashRules::SaturatedRed};
+    for (int list = 0; list < 2; ++list)
+        for (int rule = 0; rule < 3; ++rule) {
+            if (((list == 0 ? next.Events.Exact : next.Events.Margins) & Rules[rule]) == 0) continue;
+            uint64_t* t = s.Kept.Transitions[list][rule];
+            memmove(t + 1, t, sizeof s.Kept.Transitions[list][rule] - sizeof t[0]);
+            t[0] = completed + 1;
+        }
+    Moved = true;
+}
+
+bool Softener::Step(State& s, uint32_t target, uint64_t completed) {
     const Reading shown = Read(s.Colour & 0xFFFFFF);
-    OffTheBand(goal, shown.Share >= Light::RedShare);
+    uint16_t goal[3];
+    Goal(target, shown, goal);
     // Transitions older than the window no longer count.
     for (auto& list : s.Kept.Transitions)
         for (uint64_t(&rule)[GentleTransitionsPerWindow] : list)
@@ -245,63 +324,67 @@ void Softener::Step(State& s, uint32_t target, uint64_t completed) {
                 if (t != 0 && completed - (t - 1) >= static_cast<uint64_t>(GentleWindowFrames)) t = 0;
     uint16_t to[3];
     for (int c = 0; c < 3; ++c) to[c] = Towards(s.Linear[c], goal[c]);
-    uint32_t colour = Encode(to);
-    if (colour == s.Colour) {  // the same colour shown: no transition
+    if (Encode(to) == s.Colour) {  // the same colour shown: no transition
         memcpy(s.Linear, to, sizeof to);
-        return;
+        return false;
     }
-    Budget budget = s.Kept;
-    Reading next = Read(colour & 0xFFFFFF);
-    Budget::Events events = budget.Take(next);
-    if (!Room(s.Kept, events, shown, next)) {
-        // A part of the step, in sixteenths, that the budget has room for:
-        // of the whole step, else of the step of one component or two (so
-        // that a colour held in one way may still drift in another); none
-        // at all holds the pixel. Held, the colour creeps: of the parts that
-        // fit, the least that shows, so that it goes on moving frame after
-        // frame while it waits for room.
-        const uint16_t from[3] = {s.Linear[0], s.Linear[1], s.Linear[2]};
-        uint16_t best[3] = {from[0], from[1], from[2]};
-        uint32_t bestColour = s.Colour;
-        Budget bestBudget = s.Kept;
-        Budget::Events bestEvents{0, 0};
-        constexpr int Moves[] = {7, 1, 2, 4, 3, 5, 6};  // bit c: component c moves
-        for (const int moving : Moves) {
-            bool found = false;
-            for (int part = 1; part < 16 && !found; ++part) {
-                uint16_t at[3];
-                for (int c = 0; c < 3; ++c)
-                    at[c] = moving & 1 << c ? static_cast<uint16_t>(from[c] + (to[c] - from[c]) * part / 16) : from[c];
-                const uint32_t atColour = Encode(at);
-                if (atColour == s.Colour) continue;
-                Budget atBudget = s.Kept;
-                const Reading atReading = Read(atColour & 0xFFFFFF);
-                const Budget::Events atEvents = atBudget.Take(atReading);
-                if (!Room(s.Kept, atEvents, shown, atReading)) break;
-                memcpy(best, at, sizeof at);
-                bestColour = atColour;
-                bestBudget = atBudget;
-                bestEvents = atEvents;
-                found = true;
+    Next next;
+    bool shows;
+    if (Fits(s, shown, to, next, shows)) {
+        Show(s, next, completed);
+        return false;
+    }
+    // A part of the step, in sixteenths, that the budget has room for: of
+    // the whole step, else of the step of one component or two (so that a
+    // colour held in one way may still drift in another); none at all holds
+    // the pixel. Held, the colour creeps: of the parts that fit, the least
+    // that shows, so that it goes on moving frame after frame while it waits
+    // for room.
+    const uint16_t from[3] = {s.Linear[0], s.Linear[1], s.Linear[2]};
+    constexpr int Moves[] = {7, 1, 2, 4, 3, 5, 6};  // bit c: component c moves
+    for (const int moving : Moves)
+        for (int part = 1; part < 16; ++part) {
+            uint16_t at[3];
+            for (int c = 0; c < 3; ++c)
+                at[c] = moving & 1 << c ? static_cast<uint16_t>(from[c] + (to[c] - from[c]) * part / 16) : from[c];
+            if (Fits(s, shown, at, next, shows)) {
+                Show(s, next, completed);
+                return false;
             }
-            if (found) break;
+            if (shows) break;
         }
-        memcpy(to, best, sizeof best);
-        colour = bestColour;
-        budget = bestBudget;
-        events = bestEvents;
-    }
-    memcpy(s.Linear, to, sizeof to);
-    s.Colour = colour;
-    constexpr uint8_t Rules[3] = {FlashRules::General, FlashRules::Red, FlashRules::SaturatedRed};
-    for (int list = 0; list < 2; ++list)
-        for (int rule = 0; rule < 3; ++rule) {
-            if (((list == 0 ? events.Exact : events.Margins) & Rules[rule]) == 0) continue;
-            uint64_t* t = budget.Transitions[list][rule];
-            memmove(t + 1, t, sizeof budget.Transitions[list][rule] - sizeof t[0]);
-            t[0] = completed + 1;
+    return true;
+}
+
+// Of the ways a held colour could still move, this keeps it nearest the
+// program's: its share of red, and so its side of the band and of the line,
+// stays; its hue stays; and its luminance, which the eye follows most
+// closely, goes the way the program's colour is going. (Where that way has
+// no room, by the budget or the light's range, it goes the other way.)
+void Softener::Drift(State& s, uint32_t target, uint64_t completed) {
+    const Reading shown = Read(s.Colour & 0xFFFFFF);
+    uint16_t goal[3];
+    Goal(target, shown, goal);
+    const uint16_t from[3] = {s.Linear[0], s.Linear[1], s.Linear[2]};
+    const auto luminance = [](const uint16_t light[3]) {
+        return 0.2126f * light[0] + 0.7152f * light[1] + 0.0722f * light[2];
+    };
+    const int towards = luminance(goal) >= luminance(from) ? 1 : -1;
+    const int ways[2] = {towards, -towards};
+    for (const int way : ways)
+        for (int part = 1; part <= 16; ++part) {
+            uint16_t at[3];
+            const int along = AlongRay(from, way * StepPerFrame * part / 16, shown.Share, at);
+            if (along < 0) break;
+            if (along == 0) continue;
+            Next next;
+            bool shows;
+            if (Fits(s, shown, at, next, shows)) {
+                Show(s, next, completed);
+                return;
+            }
+            if (shows) break;
         }
-    s.Kept = budget;
 }
 
 void Softener::Draw(uint64_t completed) {
@@ -324,11 +407,21 @@ void Softener::Draw(uint64_t completed) {
 void Softener::Take(const Vga& vga, uint64_t completed) {
     Text = vga.Mode != 0x13;
     Rows(vga);
+    Moved = false;
+    Helds = 0;
     for (int id = 0; id < InUse; ++id) {
         State& s = States[id];
         if (s.Pixels == 0) continue;
-        Step(s, Text ? 0xFF000000u : vga.ShownColour(static_cast<uint8_t>(s.Value)), completed);
+        if (Step(s, Text ? 0xFF000000u : vga.ShownColour(static_cast<uint8_t>(s.Value)), completed))
+            Held[Helds++] = static_cast<uint16_t>(id);
     }
+    // Where the budget holds every colour that has somewhere to go, the
+    // picture would stand still: the held ones move along their rays.
+    if (!Moved)
+        for (int k = 0; k < Helds; ++k) {
+            State& s = States[Held[k]];
+            Drift(s, Text ? 0xFF000000u : vga.ShownColour(static_cast<uint8_t>(s.Value)), completed);
+        }
     // A state of its own that has come to agree with its value's gives its
     // pixels back.
     for (int id = Values; id < InUse; ++id) {

@@ -110,7 +110,25 @@ private:
     static constexpr int Values = 256;
     static constexpr int MostStates = 4096;
     bool Same(const State& a, const State& b) const;
-    void Step(State& s, uint32_t target, uint64_t completed);
+    // A colour a state may show next, with its budget after it.
+    struct Next {
+        uint16_t Linear[3];
+        uint32_t Colour;
+        Budget Kept;
+        Budget::Events Events;
+    };
+    // Whether state s, showing shown, has room to show the light at (then
+    // next is that); shows is false where at shows the colour s shows.
+    static bool Fits(const State& s, const Reading& shown, const uint16_t at[3], Next& next, bool& shows);
+    void Show(State& s, const Next& next, uint64_t completed);
+    // The frame's step of state s towards target, its pixel value's colour;
+    // true where it is held: its colour has somewhere to go and the budget
+    // has room for no part of the way.
+    bool Step(State& s, uint32_t target, uint64_t completed);
+    // Held state s moves along its own ray instead, towards its goal's
+    // luminance (else away from it), by the least that shows and that the
+    // budget has room for; or stays.
+    void Drift(State& s, uint32_t target, uint64_t completed);
     int Own(const State& from);  // a state of its own, from; -1 when none is left
     void Rows(const Vga& vga);
     void Draw(uint64_t completed);
@@ -119,6 +137,10 @@ private:
     int Free[MostStates];
     int Frees = 0;
     int InUse = Values;  // the states beyond it have never been taken
+    // The states held in this frame's steps, and whether any colour shown moved.
+    uint16_t Held[MostStates];
+    int Helds = 0;
+    bool Moved = false;
     // Each row's video memory as last taken, and each pixel's state.
     uint8_t Memory[Vga::Width * Vga::Height];
     uint16_t Of[Vga::Width * Vga::Height];

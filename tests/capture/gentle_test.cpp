@@ -41,10 +41,9 @@ constexpr const char* Rules[] = {
 
 // Every hour of the day, and the time of the pictures in the docs, 20 s from
 // the first frame (the fade-in included): no shown pixel makes more than 3
-// transitions in a second by any rule (at most 1 flash), the frames move
-// (but where the whole picture waits a few frames at the edge of the band
-// around saturated red), and over every 10 s the colours change by far more
-// than an eye tells apart.
+// transitions in a second by any rule (at most 1 flash), every frame
+// differs from the one before, and over every 10 s the colours change by far
+// more than an eye tells apart.
 class GentleViewAtEveryHour : public testing::TestWithParam<std::string> {};
 
 TEST_P(GentleViewAtEveryHour, FlashesAtMostOnceInAnySecondByEachRuleAndStillMoves) {
@@ -54,7 +53,7 @@ TEST_P(GentleViewAtEveryHour, FlashesAtMostOnceInAnySecondByEachRuleAndStillMove
         EXPECT_LE(After(run.Output, rule), 1) << rule << "\n" << run.Output;
         EXPECT_GE(After(run.Output, rule), 0) << rule << "\n" << run.Output;
     }
-    EXPECT_GE(After(run.Output, "frames that moved: "), 99.5) << run.Output;
+    EXPECT_EQ(After(run.Output, "frames that repeat the one before: "), 0) << run.Output;
     EXPECT_GE(After(run.Output, ", least "), 10.0) << run.Output;
 }
 

@@ -29,6 +29,12 @@ double Linear(uint32_t component) {
     return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
 }
 
+// A colour's share of red in linear light, R / (R + G + B).
+double Share(uint32_t rgb) {
+    const double r = Linear(rgb >> 16 & 255), g = Linear(rgb >> 8 & 255), b = Linear(rgb & 255);
+    return r + g + b > 0 ? r / (r + g + b) : 0;
+}
+
 // The most any component of any pixel moved in linear light between two frames.
 double MostMoved(const uint32_t* a, const uint32_t* b, int pixels = Vga::FramePixels) {
     double most = 0;
@@ -142,22 +148,65 @@ TEST(GentleView, HoldsEveryShownPixelToThreeTransitionsASecondByEachRule) {
     }
 }
 
+// A colour that drifts back and forth across the line of saturated red, a
+// step every 6 frames as the slowed program steps the bars, keeps crossing
+// the band around it and waits at the band's edge for room in its budget:
+// waiting, it still moves in every frame (along its own ray), at the pace,
+// and within the budget; it stands still only where it has reached the
+// picture's colour (or, for a colour in the band, the one beside the band
+// shown for it).
+TEST(GentleView, AColourWaitingAtTheBandsEdgeStillMovesInEveryFrame) {
+    const struct {
+        const char* What;
+        int From[3], To[3];  // 6-bit colour-table entries
+        int Frames;          // from one to the other, and back
+    } drifts[] = {
+        {"full red and a grey-green, 30 frames", {63, 0, 0}, {20, 40, 30}, 30},
+        {"an orange red and a grey-green, 60 frames", {50, 10, 0}, {20, 40, 30}, 60},
+        {"a red and a grey-green, 60 frames", {63, 5, 5}, {20, 40, 30}, 60},
+    };
+    for (const auto& d : drifts) {
+        SCOPED_TRACE(d.What);
+        static Rig rig([](int, int) { return 1; });
+        rig.Soft.Reset();
+        Flash::FlashMeter shown(Vga::Width, Emulated::VisibleLines, BeamRate);
+        shown.Add(rig.Shown());  // from black, as the view starts
+        int stood = 0;
+        uint32_t before = rig.Shown()[0];
+        for (int k = 0; k < static_cast<int>(8 * BeamRate); ++k) {
+            const int steps = d.Frames / 6, step = k / 6 % (2 * steps), t = step < steps ? step : 2 * steps - step;
+            int c[3];
+            for (int i = 0; i < 3; ++i) c[i] = d.From[i] + (d.To[i] - d.From[i]) * t / steps;
+            rig.Colour(1, c[0], c[1], c[2]);
+            rig.Frame();
+            const uint32_t now = rig.Shown()[0];
+            shown.Add(rig.Shown());
+            EXPECT_LE(MostMoved(&before, &now, 1), PacePerFrame + 0.009) << "frame " << k;
+            const uint32_t colour = rig.Adapter.ShownColour(1);
+            const bool inBand = std::fabs(Share(colour & 0xFFFFFF) - 0.8) < Emulated::Margin::RedShare;
+            if (k > 0 && now == before && now != colour && !inBand) ++stood;
+            before = now;
+        }
+        EXPECT_EQ(stood, 0);
+        const Flash::FlashFigures figures = shown.Figures();
+        EXPECT_LE(figures.GeneralFlashes, 1);
+        EXPECT_LE(figures.RedFlashes, 1);
+        EXPECT_LE(figures.SaturatedRedFlashes, 1);
+    }
+}
+
 // The margin at the line of saturated red: a colour just short of it, which
 // the rules do not take for red, is taken for red by the budget: it is
 // shown only where there is room for the transitions of a crossing of the
 // line; and the view does not rest on a colour in the band around the line,
 // where an encoding may read it either way.
 TEST(GentleView, TakesAColourJustShortOfSaturatedRedForRedAndRestsOffTheBand) {
-    const auto share = [](uint32_t rgb) {
-        const double r = Linear(rgb >> 16 & 255), g = Linear(rgb >> 8 & 255), b = Linear(rgb & 255);
-        return r / (r + g + b);
-    };
     // Full red with green and blue making a share of red of 0.78 (within the
     // margin), 0.73 (just beyond it) and 0.70.
     const uint32_t inside = 0xFF6969, beyond = 0xFF7777, from = 0xFF8080;
-    ASSERT_NEAR(share(inside), 0.78, 0.005);
-    ASSERT_NEAR(share(beyond), 0.73, 0.01);
-    ASSERT_NEAR(share(from), 0.70, 0.01);
+    ASSERT_NEAR(Share(inside), 0.78, 0.005);
+    ASSERT_NEAR(Share(beyond), 0.73, 0.01);
+    ASSERT_NEAR(Share(from), 0.70, 0.01);
     EXPECT_FALSE(FlashRules::Measure(inside).Red);
     const struct {
         uint32_t To;
@@ -196,7 +245,7 @@ TEST(GentleView, TakesAColourJustShortOfSaturatedRedForRedAndRestsOffTheBand) {
         for (int k = 0; k < 300; ++k) rig.Frame();
         rig.Colour(1, s.Colour[0], s.Colour[1], s.Colour[2]);
         for (int k = 0; k < 300; ++k) rig.Frame();
-        const double at = share(rig.Shown()[0] & 0xFFFFFF);
+        const double at = Share(rig.Shown()[0] & 0xFFFFFF);
         if (s.Red) EXPECT_GE(at, 0.8 + Emulated::Margin::RedShare) << std::hex << rig.Shown()[0];
         else EXPECT_LT(at, 0.8 - Emulated::Margin::RedShare) << std::hex << rig.Shown()[0];
     }
