@@ -65,13 +65,15 @@ wait_windows() {
 setsid "$wine_sh" "$scr" /s </dev/null >"$WORK/stdout" 2>"$WORK/stderr" &
 PROGRAM_PID=$!
 wait_windows "1024x768+800+0 800x600+0+0 " "/s"
-# The outermost bar, at the picture's left edge half way down.
+# The outermost bar, at the picture's left edge half way down: neither the
+# red desktop (the window not drawn yet) nor black (the gentle view fading
+# in from black).
 for ((i = 0; i < 100; i++)); do
-    [[ $(root_pixel 2 300) != 0,0,0 ]] && break
+    bar=$(root_pixel 2 300)
+    [[ $bar != 0,0,0 && $bar != 255,0,0 ]] && break
     sleep 0.1
 done
-[[ $(root_pixel 2 300) != 0,0,0 && $(root_pixel 2 300) != 255,0,0 ]] ||
-    fail "/s: no picture on the first monitor: $(root_pixel 2 300)"
+[[ $bar != 0,0,0 && $bar != 255,0,0 ]] || fail "/s: no picture on the first monitor: $bar"
 for at in "801 1" "1300 400" "1823 767"; do
     # shellcheck disable=SC2086
     [[ $(root_pixel $at) == 0,0,0 ]] || fail "/s: the second monitor at $at is $(root_pixel $at), not covered"
