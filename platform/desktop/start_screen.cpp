@@ -91,7 +91,9 @@ bool NoSurfaceOfItsOwn() {
 
 // The choice a key makes, if any (Alt+Enter is the window's own key). The
 // keys a hand presses without thinking, Enter and Space, start the gentle
-// view; only the one key the screen names for it starts the full effect.
+// view; only the one key the screen names for it starts the full effect,
+// and only on its own: Ctrl+F, Alt+F or Super+F (a search, a menu, a
+// shortcut of the desktop's) chooses nothing.
 bool Choose(const SDL_Keysym& key, StartChoice* choice) {
     switch (key.sym) {
         case SDLK_RETURN:
@@ -101,7 +103,10 @@ bool Choose(const SDL_Keysym& key, StartChoice* choice) {
             *choice = StartChoice::Gentle;
             return true;
         case SDLK_g: *choice = StartChoice::Gentle; return true;
-        case SDLK_f: *choice = StartChoice::Full; return true;
+        case SDLK_f:
+            if ((key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0) return false;
+            *choice = StartChoice::Full;
+            return true;
         case SDLK_ESCAPE: *choice = StartChoice::Leave; return true;
         default: return false;
     }

@@ -2,7 +2,7 @@
 # The menu entry's start screen (--start-screen): the warning in the text
 # mode's colours and nothing of the picture; Esc leaves with 0 before any
 # frame of it was shown, G, Enter and Space start the gentle view and only F
-# the full effect.
+# the full effect; stray presses choose nothing.
 source "$(dirname "$0")/common.sh"
 need Xvfb xdpyinfo xdotool setsid import compare openbox
 screen=${SCREEN:-640x480x24}
@@ -94,9 +94,17 @@ change() {
     compare -metric RMSE "$WORK/a.png" "$WORK/b.png" null: 2>&1 | sed -n 's/.*(\(.*\))/\1/p'
 }
 
-for choice in Return space g f; do
+# "stray": presses that choose nothing (F with Ctrl, Alt or Super, another
+# letter, a click), then G.
+for choice in Return space g f stray; do
     start_screen
-    xdotool key "$choice"
+    if [[ $choice == stray ]]; then
+        xdotool key ctrl+f alt+f super+f x
+        xdotool click 1
+        xdotool key g
+    else
+        xdotool key "$choice"
+    fi
     wait_picture
     sleep 1
     most=0
