@@ -417,8 +417,8 @@ struct Run {
         const auto progress = [&](double at) { Shown->Show(at, seconds, Capture::Progress::Unit::VideoSeconds); };
         // The whole frame, bars and all, as anyone who measures the file
         // measures it.
-        if (!Capture::MeasureWrittenVideo(VideoFile.Descriptor(), {0, 0, Chosen.Width, Chosen.Height},
-                                          std::min(4, CpusToUse()), progress, VideoFlashes, error))
+        if (!Capture::MeasureWrittenVideo(VideoFile.Descriptor(), std::min(4, CpusToUse()), progress, VideoFlashes,
+                                          error))
             return OutputFault(Chosen.VideoPath, "the video written cannot be read back: " + error);
         Shown->Clear();
         int most = 0;

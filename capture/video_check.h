@@ -22,22 +22,15 @@ struct VideoFlashes {
     int SaturatedRed = 0;  // ITU-R BT.1702's saturated-red flashes
 };
 
-// The part of each of a video's frames that is measured.
-struct PictureArea {
-    int X = 0, Y = 0, Width = 0, Height = 0;
-};
-
 // The video in the finished file open as fd (read with pread; fd stays the
-// caller's), measured as morventil-flash measures a video, within picture (the capture
-// tool gives the whole frame);
-// progress, when given, hears each frame's instant as it is measured; the
-// decoder uses up to threads threads. The reading runs on a thread of its own
-// with every signal blocked, so that the caller's handlers run on the
+// caller's), measured whole, bars and all, as morventil-flash measures a
+// video; progress, when given, hears each frame's instant as it is measured;
+// the decoder uses up to threads threads. The reading runs on a thread of its
+// own with every signal blocked, so that the caller's handlers run on the
 // caller's thread. False, with the reason, when the video cannot be read back
 // whole.
-bool MeasureWrittenVideo(int fd, const PictureArea& picture, int threads,
-                         const std::function<void(double seconds)>& progress, VideoFlashes& flashes,
-                         std::string& error);
+bool MeasureWrittenVideo(int fd, int threads, const std::function<void(double seconds)>& progress,
+                         VideoFlashes& flashes, std::string& error);
 
 // The rule by which a video holds the most flashes in a second, by name
 // ("ITU-R BT.1702 (saturated red)"), and that count.

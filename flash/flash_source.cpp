@@ -395,10 +395,9 @@ struct FrameSource::Scaler {
 FrameSource::FrameSource() = default;
 FrameSource::~FrameSource() = default;
 
-void FrameSource::ScaleTo(int width, int height, SourceRect part) {
+void FrameSource::ScaleTo(int width, int height) {
     OutWidth = width;
     OutHeight = height;
-    Part = part;
 }
 
 bool FrameSource::OpenVideo(const std::string& path, std::string& error) {
@@ -597,7 +596,8 @@ bool FrameSource::NextPng(std::vector<uint32_t>& frame, double& seconds, std::st
     seconds = static_cast<double>(PngsRead++) / FolderRate;
     End = static_cast<double>(PngsRead) / FolderRate;
     const int width = static_cast<int>(image.width), height = static_cast<int>(image.height);
-    return Take(pixels.data(), width, height, width, frame, error);
+    Take(pixels.data(), width, height, width, frame);
+    return true;
 }
 
 bool FrameSource::NextVideoPicture(std::vector<uint32_t>& frame, double& seconds, std::string& error) {
@@ -676,7 +676,8 @@ bool FrameSource::NextVideoPicture(std::vector<uint32_t>& frame, double& seconds
     uint8_t* const out[4] = {reinterpret_cast<uint8_t*>(d.Rgb.data()), nullptr, nullptr, nullptr};
     const int outPitch[4] = {p.width * 4, 0, 0, 0};
     sws_scale(d.Converter, p.data, p.linesize, 0, p.height, out, outPitch);
-    return Take(d.Rgb.data(), p.width, p.height, p.width, frame, error);
+    Take(d.Rgb.data(), p.width, p.height, p.width, frame);
+    return true;
 }
 
 // At the end of the stream: whether all of it that its container gives was
@@ -696,25 +697,15 @@ bool FrameSource::Finished(std::string& error) {
     return false;
 }
 
-bool FrameSource::Take(const uint32_t* picture, int width, int height, int pitch, std::vector<uint32_t>& frame,
-                       std::string& error) {
-    SourceRect part = Part;
-    if (part.Width == 0) part = {0, 0, width, height};
-    if (part.X < 0 || part.Y < 0 || part.Width <= 0 || part.Height <= 0 || part.X + part.Width > width ||
-        part.Y + part.Height > height) {
-        error = "its pictures are " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels, too small for the part to measure";
-        return false;
-    }
+void FrameSource::Take(const uint32_t* picture, int width, int height, int pitch, std::vector<uint32_t>& frame) {
     if (OutWidth == 0 || OutHeight == 0) {
-        OutWidth = part.Width;
-        OutHeight = part.Height;
+        OutWidth = width;
+        OutHeight = height;
     }
     if (!Scale) Scale = std::make_unique<Scaler>();
-    Scale->Resize(part.Width, part.Height, OutWidth, OutHeight);
+    Scale->Resize(width, height, OutWidth, OutHeight);
     frame.resize(static_cast<size_t>(OutWidth) * OutHeight);
-    Scale->Draw(picture + static_cast<size_t>(part.Y) * pitch + part.X, pitch, frame.data());
-    return true;
+    Scale->Draw(picture, pitch, frame.data());
 }
 
 bool MeasureFrames(FrameSource& source, FlashMeter& meter, double until, std::string& error,

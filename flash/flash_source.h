@@ -17,11 +17,6 @@ namespace Flash {
 
 class FlashMeter;
 
-// The part of a picture to take: all of it when Width is 0.
-struct SourceRect {
-    int X = 0, Y = 0, Width = 0, Height = 0;
-};
-
 class FrameSource {
 public:
     static constexpr int MostSide = 8192;
@@ -31,9 +26,9 @@ public:
     FrameSource(const FrameSource&) = delete;
     FrameSource& operator=(const FrameSource&) = delete;
 
-    // Frames scaled to width x height (0 x 0: the source's own size, or
-    // part's), of part of the source's picture. Call before opening.
-    void ScaleTo(int width, int height, SourceRect part = {});
+    // Frames scaled to width x height (0 x 0: the source's own size). Call
+    // before opening.
+    void ScaleTo(int width, int height);
     // The most threads a video's decoder may use (0: one a processor). Call
     // before opening.
     void UseThreads(int threads) { Threads = threads; }
@@ -66,8 +61,7 @@ private:
     bool NextVideoPicture(std::vector<uint32_t>& frame, double& seconds, std::string& error);
     bool NextPng(std::vector<uint32_t>& frame, double& seconds, std::string& error);
     bool Finished(std::string& error);
-    bool Take(const uint32_t* picture, int width, int height, int pitch, std::vector<uint32_t>& frame,
-              std::string& error);
+    void Take(const uint32_t* picture, int width, int height, int pitch, std::vector<uint32_t>& frame);
 
     std::unique_ptr<Decoder> Video;
     std::unique_ptr<Scaler> Scale;
@@ -75,7 +69,6 @@ private:
     size_t PngsRead = 0;
     double FolderRate = 0;
     int OutWidth = 0, OutHeight = 0;
-    SourceRect Part;
     int Threads = 0;
     double End = 0;
     bool Over = false;  // the end, or a fault, was met

@@ -19,13 +19,12 @@ constexpr int MeasuredWidth = 320, MeasuredHeight = 400;
 
 }  // namespace
 
-bool MeasureWrittenVideo(int fd, const PictureArea& picture, int threads,
-                         const std::function<void(double seconds)>& progress, VideoFlashes& flashes,
-                         std::string& error) {
+bool MeasureWrittenVideo(int fd, int threads, const std::function<void(double seconds)>& progress,
+                         VideoFlashes& flashes, std::string& error) {
     bool measured = false;
     const auto measure = [&] {
         Flash::FrameSource source;
-        source.ScaleTo(MeasuredWidth, MeasuredHeight, {picture.X, picture.Y, picture.Width, picture.Height});
+        source.ScaleTo(MeasuredWidth, MeasuredHeight);
         source.UseThreads(threads);
         if (!source.OpenVideo(fd, error)) return;
         Flash::FlashMeter meter(MeasuredWidth, MeasuredHeight);
