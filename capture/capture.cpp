@@ -171,7 +171,6 @@ struct Run {
     // too dark to tell from black. A video of the full effect keeps the
     // picture's own codes and black bars.
     static constexpr uint8_t DarkestCode = 12;
-    static constexpr uint32_t Darkest = 0xFF000000u | DarkestCode * 0x010101u;
     Emulated::Scaler VideoScaler;
     Emulated::PictureRect VideoPicture{};
     uint64_t VideoSubmitted() { return Video == nullptr ? 0 : Video->Submitted(); }
@@ -191,9 +190,9 @@ struct Run {
         if (buffer == nullptr) return EndRunSoon(), false;  // the encoder failed; Finish says what
         const Emulated::PictureRect& p = VideoPicture;
         const size_t pixels = static_cast<size_t>(Chosen.Width) * Chosen.Height;
-        // The bars beside or above and below the picture.
-        if (p.Width != Chosen.Width || p.Height != Chosen.Height)
-            std::fill(buffer, buffer + pixels, Chosen.Gentle ? Darkest : 0xFF000000u);
+        // The bars beside or above and below the picture (a gentle video's
+        // lifted with the picture, below).
+        if (p.Width != Chosen.Width || p.Height != Chosen.Height) std::fill(buffer, buffer + pixels, 0xFF000000u);
         VideoScaler.Draw(frame, buffer + static_cast<size_t>(p.Y) * Chosen.Width + p.X, Chosen.Width);
         if (Chosen.Gentle) {
             auto* bytes = reinterpret_cast<uint8_t*>(buffer);
