@@ -1,7 +1,6 @@
 #include "platform/desktop/start_screen.h"
 
 #include <SDL.h>
-#include <string.h>
 
 #include <algorithm>
 
