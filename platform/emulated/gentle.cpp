@@ -409,19 +409,19 @@ void Softener::Take(const Vga& vga, uint64_t completed) {
     Rows(vga);
     Moved = false;
     Helds = 0;
+    // A state's colour in the picture (black in a text mode).
+    const auto target = [&](const State& s) {
+        return Text ? 0xFF000000u : vga.ShownColour(static_cast<uint8_t>(s.Value));
+    };
     for (int id = 0; id < InUse; ++id) {
         State& s = States[id];
         if (s.Pixels == 0) continue;
-        if (Step(s, Text ? 0xFF000000u : vga.ShownColour(static_cast<uint8_t>(s.Value)), completed))
-            Held[Helds++] = static_cast<uint16_t>(id);
+        if (Step(s, target(s), completed)) Held[Helds++] = static_cast<uint16_t>(id);
     }
     // Where the budget holds every colour that has somewhere to go, the
     // picture would stand still: the held ones move along their rays.
     if (!Moved)
-        for (int k = 0; k < Helds; ++k) {
-            State& s = States[Held[k]];
-            Drift(s, Text ? 0xFF000000u : vga.ShownColour(static_cast<uint8_t>(s.Value)), completed);
-        }
+        for (int k = 0; k < Helds; ++k) Drift(States[Held[k]], target(States[Held[k]]), completed);
     // A state of its own that has come to agree with its value's gives its
     // pixels back.
     for (int id = Values; id < InUse; ++id) {
