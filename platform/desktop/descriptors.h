@@ -14,7 +14,8 @@ void OpenStandardDescriptors();
 
 // True when the program was started as a menu entry or the desktop's shell
 // starts it, with nothing to write on: on Windows from Explorer (no console,
-// no standard handles); on Unix never (its menu entry says --start-screen).
+// no standard handles), with or without a file dropped on it; on Unix never
+// (its menu entry says --start-screen).
 // Known once OpenStandardDescriptors has run.
 bool StartedFromShell();
 

@@ -43,8 +43,10 @@ int main(int argc, char** argv) {
         case Host::CommandLine::Action::Run: break;
     }
     bool gentle = line.Gentle;
-    // Started as a menu entry starts it, with no option: the warning first.
-    if (line.StartScreen || (argc == 1 && Host::StartedFromShell())) {
+    // Started as a menu entry or the desktop's shell starts it, unless it
+    // asked for the gentle view: the warning first, whatever else it was
+    // given (a file dropped on the program is no choice of the full effect).
+    if (line.StartScreen || (!line.Gentle && Host::StartedFromShell())) {
         const Host::StartChoice choice = Host::ShowStartScreen();
         if (choice == Host::StartChoice::Leave) return 0;
         // Without its warning the run does not start.

@@ -11,7 +11,7 @@ const char* const MoreHelpSpellings[] = {"/?", "-?", nullptr};
 const char HelpUsage[] = "--help | /?";
 const char HelpStartScreen[] =
     ";\n"
-    "                  started from Explorer with no option, it shows this first\n";
+    "                  started from Explorer without --gentle, it shows this first\n";
 const char HelpOption[] =
     "  -h, --help, /?, -?\n"
     "                  show this help and exit\n";

@@ -19,8 +19,8 @@
 # nodisplay  no X display: the message line on the console and 1
 # box        no display and no console (started as from Explorer): the
 #            message line in a message box, then 1
-# shell      started as from Explorer with no option: the start screen
-#            with its warning first; Esc leaves with 0
+# shell      started as from Explorer, with no argument or a file dropped on
+#            it: the start screen with its warning first; Esc leaves with 0
 # Waits are bounded generously: Wine takes about 2 s to end a process.
 case=$1
 exe=$2
@@ -251,22 +251,27 @@ box)
     SDL_VIDEODRIVER=dummy boxed "no display and no console" 1 "$exe"
     ;;
 shell)
-    # Wine's start gives the program no standard handles, as Explorer does.
+    # Wine's start gives the program no standard handles, as Explorer does;
+    # with no argument, and with a file dropped on the program.
     start_x 1024x768x24
-    setsid "$wine_sh" start /wait /unix "$exe" >"$WORK/stdout" 2>"$WORK/stderr" &
-    PROGRAM_PID=$!
-    for ((i = 0; i < 100; i++)); do
-        id=$(xdotool search --onlyvisible --name '^Morventil \(start screen\)$' 2>/dev/null | head -1) &&
-            [[ -n $id ]] && break
-        still_running || { wait "$PROGRAM_PID"; fail "it ended (status $?) with no start screen"; }
-        sleep 0.1
+    for dropped in "" "C:\\dropped file.txt"; do
+        setsid "$wine_sh" start /wait /unix "$exe" ${dropped:+"$dropped"} >"$WORK/stdout" 2>"$WORK/stderr" &
+        PROGRAM_PID=$!
+        id=
+        for ((i = 0; i < 100; i++)); do
+            id=$(xdotool search --onlyvisible --name '^Morventil \(start screen\)$' 2>/dev/null | head -1) &&
+                [[ -n $id ]] && break
+            still_running || { wait "$PROGRAM_PID"; fail "'$dropped': it ended (status $?) with no start screen"; }
+            sleep 0.1
+        done
+        [[ -n $id ]] || fail "'$dropped': no start screen within 10 s"
+        xdotool search --name '^Morventil$' >/dev/null 2>&1 &&
+            fail "'$dropped': the picture's window is there beside the start screen"
+        xdotool mousemove --window "$id" 10 10
+        xdotool key Escape
+        wait_program
+        [[ $STATUS == 0 ]] || fail "'$dropped': Esc on the start screen: exit status $STATUS, expected 0"
     done
-    [[ -n $id ]] || fail "no start screen within 10 s"
-    xdotool search --name '^Morventil$' >/dev/null 2>&1 && fail "the picture's window is there beside the start screen"
-    xdotool mousemove --window "$id" 10 10
-    xdotool key Escape
-    wait_program
-    [[ $STATUS == 0 ]] || fail "Esc on the start screen: exit status $STATUS, expected 0"
     ;;
 *)
     fail "no case '$case'"
